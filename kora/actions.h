@@ -1,0 +1,41 @@
+// The sixteen semantic actions, in the order of their numbers. Each takes
+// the compile, reads ShiftedToken and the shared state, and returns a
+// message (counted as an error and reported at the shifted token) or null.
+#pragma once
+
+#include "compile.h"
+
+namespace kora {
+
+using SemanticAction = const char* (*)(Compile&);
+
+const char* WriteConfigFile(Compile& c);           // 0: the whole script
+const char* EndKeyAssignment(Compile& c);          // 1: a key assignment
+const char* BeginKeySequence(Compile& c);          // 2: first key of a sequence
+const char* AddSequenceKey(Compile& c);            // 3: "+" key
+const char* AddSequenceKeyAllForms(Compile& c);    // 4: "+" "^" key
+const char* AddSequenceKeyEitherCase(Compile& c);  // 5: "+" "@" key
+const char* ClearModifiers(Compile& c);            // 6: key without modifiers
+const char* AddCtrlModifier(Compile& c);           // 7: CTRL -
+const char* AddAltModifier(Compile& c);            // 8: ALT -
+const char* AddShiftModifier(Compile& c);          // 9: SHIFT -
+const char* EmitCommand(Compile& c);               // 10: command name
+const char* EmitCommandWithParam(Compile& c);      // 11: command name ( params )
+const char* PushCommandName(Compile& c);           // 12: identifier as a name
+const char* NumberParam(Compile& c);               // 13: number parameter
+const char* StringParam(Compile& c);               // 14: string parameter
+const char* DefineMacro(Compile& c);               // 15: macro definition
+
+// ORDER: indexed by action number.
+inline constexpr SemanticAction kActionTable[16] = {
+    WriteConfigFile,  EndKeyAssignment, BeginKeySequence, AddSequenceKey,
+    AddSequenceKeyAllForms, AddSequenceKeyEitherCase, ClearModifiers, AddCtrlModifier,
+    AddAltModifier,   AddShiftModifier, EmitCommand,      EmitCommandWithParam,
+    PushCommandName,  NumberParam,      StringParam,      DefineMacro,
+};
+
+// Sets up the name table with the built-in commands; called once per compile
+// before the parse.
+void InitNameTable(Compile& c);
+
+}  // namespace kora

@@ -1,0 +1,7 @@
+#include "actions.h"
+
+namespace kora {
+
+void InitNameTable(Compile&) {}
+
+}  // namespace kora
