@@ -50,6 +50,7 @@ const KitConfigFile kKitConfigFiles[] = {
 
 std::string FormatLine(const char* format, const std::string& arg) {
   int size = std::snprintf(nullptr, 0, format, arg.c_str());
+  if (size < 0) return {};
   std::string text(static_cast<size_t>(size), '\0');
   std::snprintf(text.data(), text.size() + 1, format, arg.c_str());
   return text;
