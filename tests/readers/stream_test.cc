@@ -28,7 +28,7 @@ const StreamCase kStreams[] = {
      {"1:1: general", "b.rc:4660:1: y", "2:1: z"}, true, 0},
     {"HV#PIP#NO\0\x7f"s, {}, false, 0},
     {kSig, {}, false, 10},
-    {kSig + "\x01\x05\x00\x01\x00x\0"s, {"5:1: x"}, false, 18},
+    {kSig + "\x01\x05\x00\x01\x00x\0"s, {"5:1: x"}, false, 17},
     {kSig + "\x01\x05\x00\x01\x00x"s, {}, false, 10},
     {kSig + "\x01\x05"s, {}, false, 10},
     {kSig + "\0a.rc"s, {}, false, 10},
