@@ -40,7 +40,7 @@ Entry Script(std::string path, std::string text) {
 Entry Converter(std::string path, fs::perms mode = kRunnable) {
   return {Entry::Kind::Copy, std::move(path), KITPREP_DEMO_KIT "/bin/bookmake.exe", mode};
 }
-// A converter that logs its argument vector to argv.log (see argv_probe.cpp).
+// A converter that logs its argument vector to argv.log (see argv_probe.cc).
 Entry Probe(std::string path) { return {Entry::Kind::Copy, std::move(path), KITPREP_ARGV_PROBE, kRunnable}; }
 Entry DemoKit() { return {Entry::Kind::Tree, "", KITPREP_DEMO_KIT}; }
 

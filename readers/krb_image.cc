@@ -1,0 +1,413 @@
+#include "krb_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "keycodes.h"
+#include "krb_format.h"
+
+namespace krbdump {
+
+namespace {
+
+using kora::kDelimiterPairs;
+using kora::kWordCharSet;
+
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", value);
+  return text;
+}
+
+bool IsIdentifier(std::string_view name) {
+  if (name.empty()) return false;
+  auto letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; };
+  if (!letter(name[0])) return false;
+  for (char ch : name) {
+    if (!letter(ch) && !(ch >= '0' && ch <= '9')) return false;
+  }
+  static constexpr std::string_view kKeywords[] = {"SCRIPT", "END", "CTRL", "ALT", "SHIFT", "BEGIN", "MACRO"};
+  for (std::string_view keyword : kKeywords) {
+    if (keyword.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      char ch = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+      same = same && ch == keyword[i];
+    }
+    if (same) return false;
+  }
+  return true;
+}
+
+struct Reader {
+  const std::vector<std::uint8_t>& bytes;
+  Fault& fault;
+
+  unsigned Word(std::size_t at) const { return bytes[at] | static_cast<unsigned>(bytes[at + 1]) << 8; }
+  bool Fail(std::size_t offset, std::string what) {
+    fault.offset = offset;
+    fault.what = std::move(what);
+    return false;
+  }
+
+  // code = call* OpEnd;  call = OpSmallNumber(0) name OpCallEnd
+  //                           | param OpSmallNumber(1) name OpCallEnd OpCallEnd
+  bool ReadCalls(std::size_t start, std::size_t end, std::vector<Call>& calls) {
+    std::size_t at = start;
+    auto need = [&](std::size_t count) { return at + count <= end; };
+    for (;;) {
+      if (!need(1)) return Fail(start, "code has no end byte within the code area");
+      std::uint8_t first = bytes[at];
+      if (first == kora::kOpEnd) break;
+      Call call;
+      std::size_t item = at;
+      if (first == kora::kOpSmallNumber && need(2) && bytes[at + 1] == kora::kOpCommandName) {
+        ++at;
+      } else {
+        if (first > kora::kOpSmallNumber && first < kora::kOpNumber) {
+          call.param = Call::Param::Number;
+          call.number = first - kora::kOpSmallNumber;
+          ++at;
+        } else if (first == kora::kOpSmallNumber) {
+          call.param = Call::Param::Number;
+          ++at;
+        } else if (first == kora::kOpNumber) {
+          if (!need(5)) return Fail(item, "number cut short by the end of the code area");
+          call.param = Call::Param::Number;
+          call.number = bytes[at + 1] | bytes[at + 2] << 8 | bytes[at + 3] << 16 | static_cast<std::uint32_t>(bytes[at + 4]) << 24;
+          if (call.number > 0xFFFF) return Fail(item, "number " + std::to_string(call.number) + " is larger than 65535");
+          at += 5;
+        } else if (first == kora::kOpString) {
+          std::size_t length = kora::CodeItemLength(&bytes[at], end - at);
+          if (bytes[at + length - 1] != 0 || length < 2) return Fail(item, "string without its terminating zero");
+          call.param = Call::Param::String;
+          call.text.assign(bytes.begin() + static_cast<long>(at + 1), bytes.begin() + static_cast<long>(at + length - 1));
+          at += length;
+        } else {
+          return Fail(item, "byte " + Hex(first) + " begins no command call");
+        }
+        if (!need(1) || bytes[at] != kora::kOpSmallNumber + 1) {
+          return Fail(at, "parameter not followed by the parameter count 1");
+        }
+        ++at;
+      }
+      if (!need(1) || bytes[at] != kora::kOpCommandName) return Fail(at, "command name expected");
+      std::size_t length = kora::CodeItemLength(&bytes[at], end - at);
+      if (bytes[at + length - 1] != 0 || length < 2) return Fail(at, "command name without its terminating zero");
+      call.name.assign(bytes.begin() + static_cast<long>(at + 1), bytes.begin() + static_cast<long>(at + length - 1));
+      if (!IsIdentifier(call.name)) return Fail(at, "command name '" + call.name + "' cannot be written in a script");
+      at += length;
+      int closings = call.param == Call::Param::None ? 1 : 2;
+      for (int i = 0; i < closings; ++i) {
+        if (!need(1) || bytes[at] != kora::kOpCallEnd) return Fail(at, "call not closed by " + Hex(kora::kOpCallEnd));
+        ++at;
+      }
+      calls.push_back(std::move(call));
+    }
+    if (calls.empty()) return Fail(start, "code holds no command call");
+    return true;
+  }
+};
+
+}  // namespace
+
+bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& fault) {
+  Reader r{bytes, fault};
+  const std::size_t size = bytes.size();
+  constexpr std::size_t kSmallest = kora::kHeaderSize + kora::kDirectoryEntrySize + kora::kDelimiterPairsSize;
+  if (size < kSmallest) return r.Fail(0, "file of " + std::to_string(size) + " bytes is too short (at least " + std::to_string(kSmallest) + ")");
+  if (size > kora::kMaxImageSize) return r.Fail(kora::kMaxImageSize, "file is larger than 65535 bytes");
+  if (r.Word(0) != size) return r.Fail(0, "header gives the size " + std::to_string(r.Word(0)) + ", the file has " + std::to_string(size) + " bytes");
+  if (r.Word(2) != kora::kFormatVersion) return r.Fail(2, "format number " + std::to_string(r.Word(2)) + ", not 1");
+  const std::size_t delimiters = size - kora::kDelimiterPairsSize;
+  if (r.Word(4) != delimiters) return r.Fail(4, "delimiter table at " + std::to_string(r.Word(4)) + ", not at " + std::to_string(delimiters));
+  for (std::size_t i = 0; i < kWordCharSet.size(); ++i) {
+    if (bytes[kora::kWordCharSetOffset + i] != kWordCharSet[i]) return r.Fail(kora::kWordCharSetOffset + i, "word character set differs");
+  }
+  for (std::size_t i = 0; i < kDelimiterPairs.size(); ++i) {
+    if (bytes[delimiters + i] != kDelimiterPairs[i]) return r.Fail(delimiters + i, "delimiter table differs");
+  }
+
+  // The key entries run from the first table's start to the delimiters; the
+  // code area ends where they begin and starts right after the directory,
+  // which is where the first code laid out lies.
+  const std::size_t entries = r.Word(kora::kHeaderSize);
+  if (entries < kora::kHeaderSize + kora::kDirectoryEntrySize || entries > delimiters || (delimiters - entries) % kora::kKeyEntrySize != 0) {
+    return r.Fail(kora::kHeaderSize, "key entries start at " + std::to_string(entries) + ", outside the file's layout");
+  }
+  const std::size_t entry_count = (delimiters - entries) / kora::kKeyEntrySize;
+  std::size_t code_start = entries;
+  for (std::size_t i = 0; i < entry_count; ++i) code_start = std::min<std::size_t>(code_start, r.Word(entries + 4 * i + 2));
+  if (code_start < kora::kHeaderSize + kora::kDirectoryEntrySize || (code_start - kora::kHeaderSize) % kora::kDirectoryEntrySize != 0) {
+    return r.Fail(entry_count > 0 ? entries + 2 : kora::kHeaderSize, "code area start " + std::to_string(code_start) + " does not follow a table directory");
+  }
+  const std::size_t tables = (code_start - kora::kHeaderSize) / kora::kDirectoryEntrySize;
+  if (tables > static_cast<std::size_t>(kora::kMaxTables)) return r.Fail(kora::kHeaderSize, std::to_string(tables) + " tables, more than 100");
+
+  image = Image{};
+  image.tables.resize(tables);
+  image.code_index.assign(size, -1);
+  std::size_t listed = 0;
+  for (std::size_t t = 0; t < tables; ++t) {
+    const std::size_t directory = kora::kHeaderSize + kora::kDirectoryEntrySize * t;
+    const std::size_t first = entries + kora::kKeyEntrySize * listed;
+    if (r.Word(directory) != first) {
+      return r.Fail(directory, "table " + std::to_string(t) + " starts at " + std::to_string(r.Word(directory)) + ", its entries begin at " + std::to_string(first));
+    }
+    const std::size_t count = r.Word(directory + 2);
+    if (listed + count > entry_count) return r.Fail(directory + 2, "table " + std::to_string(t) + " counts more entries than the file holds");
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = first + kora::kKeyEntrySize * i;
+      KeyEntry entry;
+      entry.key = static_cast<std::uint16_t>(r.Word(at));
+      entry.code = static_cast<std::uint16_t>(r.Word(at + 2));
+      for (const KeyEntry& other : image.tables[t]) {
+        if (other.key == entry.key) return r.Fail(at, "key " + std::to_string(entry.key) + " appears twice in table " + std::to_string(t));
+      }
+      if (entry.code < code_start || entry.code >= entries) return r.Fail(at + 2, "code offset " + std::to_string(entry.code) + " lies outside the code area");
+      if (bytes[entry.code] == kora::kSubTableRef) {
+        if (entry.code + 2u > entries) return r.Fail(entry.code, "sub-table reference cut short");
+        entry.sub_table = bytes[entry.code + 1];
+        if (entry.sub_table == 0 || static_cast<std::size_t>(entry.sub_table) >= tables) {
+          return r.Fail(entry.code + 1, "sub-table reference names table " + std::to_string(entry.sub_table) + " of " + std::to_string(tables));
+        }
+      } else if (image.code_index[entry.code] < 0) {
+        std::vector<Call> calls;
+        if (!r.ReadCalls(entry.code, entries, calls)) return false;
+        image.code_index[entry.code] = static_cast<int>(image.codes.size());
+        image.codes.push_back(std::move(calls));
+      }
+      image.tables[t].push_back(entry);
+    }
+    listed += count;
+  }
+  if (listed != entry_count) return r.Fail(kora::kHeaderSize, "directory lists " + std::to_string(listed) + " entries, the file holds " + std::to_string(entry_count));
+
+  // Every table but the main one is reached from exactly one prefix key.
+  std::vector<int> reached(tables, 0);
+  reached[0] = 1;
+  std::vector<std::size_t> walk{0};
+  while (!walk.empty()) {
+    std::size_t t = walk.back();
+    walk.pop_back();
+    for (const KeyEntry& entry : image.tables[t]) {
+      if (entry.sub_table < 0) continue;
+      if (reached[static_cast<std::size_t>(entry.sub_table)]++) {
+        return r.Fail(entry.code + 1, "table " + std::to_string(entry.sub_table) + " is reached twice or in a cycle");
+      }
+      walk.push_back(static_cast<std::size_t>(entry.sub_table));
+    }
+  }
+  for (std::size_t t = 0; t < tables; ++t) {
+    if (!reached[t]) return r.Fail(kora::kHeaderSize + kora::kDirectoryEntrySize * t, "table " + std::to_string(t) + " is not reached from the main table");
+  }
+  return true;
+}
+
+namespace {
+
+// The spelling of every key code a script can write, found by running the
+// compiler's own key rules over every key token and modifier set; the first
+// spelling found for a code wins, so plain forms come before modified ones.
+const std::vector<std::string>& KeySpellings() {
+  static const std::vector<std::string> spellings = [] {
+    std::vector<std::string> table(65536);
+    std::vector<std::string> tokens;
+    for (const kora::KeyName& row : kora::kKeyNameTable) tokens.emplace_back(row.name);
+    for (int n = 1; n <= 12; ++n) tokens.push_back("F" + std::to_string(n));
+    for (char ch = 'a'; ch <= 'z'; ++ch) tokens.emplace_back(1, ch);
+    for (char ch = 'A'; ch <= 'Z'; ++ch) tokens.emplace_back(1, ch);
+    for (char ch = '0'; ch <= '9'; ++ch) tokens.emplace_back(1, ch);
+    // The characters the lexer delivers as keys of their own.
+    for (char ch : std::string_view("!%&*(){}[]|\\:;<>,.?/^@")) tokens.emplace_back(1, ch);
+    const std::uint8_t masks[] = {0, kora::kCtrlMask, kora::kAltMask, kora::kShiftMask,
+                                  kora::kCtrlMask | kora::kAltMask, kora::kShiftMask | kora::kCtrlMask,
+                                  kora::kShiftMask | kora::kAltMask, kora::kShiftMask | kora::kCtrlMask | kora::kAltMask};
+    for (std::uint8_t mask : masks) {
+      std::string prefix;
+      if (mask & kora::kCtrlMask) prefix += "CTRL-";
+      if (mask & kora::kAltMask) prefix += "ALT-";
+      if (mask & kora::kShiftMask) prefix += "SHIFT-";
+      for (const std::string& token : tokens) {
+        std::uint16_t code = kora::KeyCodeOfText(token, mask);
+        if (code != 0 && table[code].empty()) table[code] = prefix + token;
+      }
+    }
+    return table;
+  }();
+  return spellings;
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char ch : text) {
+    if (ch == '"') {
+      out += "\\\"";
+    } else if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
+      out += static_cast<char>(ch);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03o", ch);
+      out += escape;
+    }
+  }
+  return out + "\"";
+}
+
+std::string CallText(const Call& call) {
+  switch (call.param) {
+    case Call::Param::Number:
+      return call.name + "(" + std::to_string(call.number) + ")";
+    case Call::Param::String:
+      return call.name + "(" + Quote(call.text) + ")";
+    default:
+      return call.name;
+  }
+}
+
+std::string CommandText(const std::vector<Call>& calls) {
+  if (calls.size() == 1) return CallText(calls[0]);
+  std::string text = "BEGIN ";
+  for (std::size_t i = 0; i < calls.size(); ++i) text += (i ? "; " : "") + CallText(calls[i]);
+  return text + " END";
+}
+
+// A key's place: its table and its position in that table's chain.
+struct Node {
+  int table;
+  int index;
+};
+
+// The letter forms that one "^" or "@" step binds: consecutive entries of a
+// sub-table, newest first, sharing one code.
+int FormGroupSize(const Image& image, int table, int index) {
+  if (table == 0) return 1;
+  const std::vector<KeyEntry>& keys = image.tables[static_cast<std::size_t>(table)];
+  auto same = [&](int count) {
+    if (index + count > static_cast<int>(keys.size())) return false;
+    for (int i = 1; i < count; ++i) {
+      const KeyEntry& k = keys[static_cast<std::size_t>(index + i)];
+      if (k.sub_table >= 0 || k.code != keys[static_cast<std::size_t>(index)].code) return false;
+    }
+    return keys[static_cast<std::size_t>(index)].sub_table < 0;
+  };
+  auto key = [&](int i) { return keys[static_cast<std::size_t>(index + i)].key; };
+  std::uint16_t lower = key(0);
+  if (lower < 'a' || lower > 'z') return 1;
+  if (same(3) && key(1) == (lower & ~32) && key(2) == (lower & 31)) return 3;
+  if (same(2) && key(1) == (lower & ~32)) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::string SpellKey(std::uint16_t code) { return KeySpellings()[code]; }
+
+std::string DumpScript(const Image& image) {
+  const int tables = static_cast<int>(image.tables.size());
+  std::vector<Node> parent(static_cast<std::size_t>(tables), Node{-1, -1});
+  for (int t = 0; t < tables; ++t) {
+    const auto& keys = image.tables[static_cast<std::size_t>(t)];
+    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+      if (keys[static_cast<std::size_t>(i)].sub_table >= 0) parent[static_cast<std::size_t>(keys[static_cast<std::size_t>(i)].sub_table)] = Node{t, i};
+    }
+  }
+  auto entry = [&](Node n) -> const KeyEntry& { return image.tables[static_cast<std::size_t>(n.table)][static_cast<std::size_t>(n.index)]; };
+
+  std::string out;
+  auto emit = [&](Node leaf, int group) {
+    std::vector<Node> path{leaf};
+    while (parent[static_cast<std::size_t>(path.back().table)].table >= 0) path.push_back(parent[static_cast<std::size_t>(path.back().table)]);
+    std::reverse(path.begin(), path.end());
+    std::string line;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      std::uint16_t code = entry(path[i]).key;
+      std::string key;
+      if (i + 1 == path.size() && group > 1) {
+        key = std::string(group == 3 ? "^ " : "@ ") + static_cast<char>(code);
+      } else {
+        key = SpellKey(code);
+        if (key.empty()) {
+          out += "/* key code " + std::to_string(code) + " cannot be written in a script */\n";
+          return;
+        }
+        // After "+", a lone "^" or "@" would be taken for the forms prefix.
+        if (i > 0 && (key == "^" || key == "@")) key = key + " " + key;
+      }
+      line += (i ? " + " : "") + key;
+    }
+    const std::vector<Call>& calls = image.codes[static_cast<std::size_t>(image.code_index[entry(leaf).code])];
+    out += line + " : " + CommandText(calls) + ";\n";
+  };
+
+  // Assignments come in the order that creates every table's keys oldest
+  // first and opens the sub-tables in the order of their numbers, so the
+  // compiler lays the tables out as they are here.
+  std::vector<int> next(static_cast<std::size_t>(tables), 0);  // keys of each table created so far
+  std::vector<std::vector<bool>> done(static_cast<std::size_t>(tables));
+  for (int t = 0; t < tables; ++t) done[static_cast<std::size_t>(t)].assign(image.tables[static_cast<std::size_t>(t)].size(), false);
+  int opened = 1;
+  auto oldest_new = [&](int t) { return static_cast<int>(image.tables[static_cast<std::size_t>(t)].size()) - 1 - next[static_cast<std::size_t>(t)]; };
+  for (;;) {
+    bool progressed = false;
+    for (int t = 0; t < opened && !progressed; ++t) {
+      if (oldest_new(t) < 0) continue;
+      // Follow the keys that this assignment would create: each new prefix
+      // opens the next table, whose first key comes next.
+      std::vector<Node> created;
+      Node n{t, oldest_new(t)};
+      int table_number = opened;
+      int group = 1;
+      bool possible = true;
+      for (;;) {
+        const KeyEntry& k = entry(n);
+        if (k.sub_table < 0) {
+          // The oldest form of a "^" or "@" step is its Ctrl or upper-case form.
+          for (int g : {3, 2}) {
+            if (n.index - g + 1 >= 0 && FormGroupSize(image, n.table, n.index - g + 1) == g) {
+              group = g;
+              break;
+            }
+          }
+          created.push_back(n);
+          break;
+        }
+        if (k.sub_table != table_number) {
+          possible = false;
+          break;
+        }
+        created.push_back(n);
+        ++table_number;
+        n = Node{k.sub_table, static_cast<int>(image.tables[static_cast<std::size_t>(k.sub_table)].size()) - 1};
+      }
+      if (!possible) continue;
+      for (const Node& c : created) {
+        next[static_cast<std::size_t>(c.table)]++;
+        done[static_cast<std::size_t>(c.table)][static_cast<std::size_t>(c.index)] = true;
+      }
+      Node leaf = created.back();
+      for (int g = 1; g < group; ++g) {
+        next[static_cast<std::size_t>(leaf.table)]++;
+        done[static_cast<std::size_t>(leaf.table)][static_cast<std::size_t>(leaf.index - g)] = true;
+      }
+      opened = table_number;
+      emit(Node{leaf.table, leaf.index - group + 1}, group);
+      progressed = true;
+    }
+    if (!progressed) break;
+  }
+  // A layout the compiler would not make: the rest in table order, with the
+  // same bindings though not the same bytes.
+  for (int t = 0; t < tables; ++t) {
+    const auto& keys = image.tables[static_cast<std::size_t>(t)];
+    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+      if (done[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)] || keys[static_cast<std::size_t>(i)].sub_table >= 0) continue;
+      emit(Node{t, i}, 1);
+    }
+  }
+  return out;
+}
+
+}  // namespace krbdump

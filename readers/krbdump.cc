@@ -1,0 +1,35 @@
+// krbdump: checks a configuration file and prints its bindings as a script
+// that compiles to the same bindings.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "krb_image.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: krbdump FILE\n", stderr);
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "krbdump: %s: cannot open the file\n", argv[1]);
+    return 1;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::fprintf(stderr, "krbdump: %s: cannot read the file\n", argv[1]);
+    return 1;
+  }
+  krbdump::Image image;
+  krbdump::Fault fault;
+  if (!krbdump::ReadImage(bytes, image, fault)) {
+    std::fprintf(stderr, "krbdump: %s: offset %zu: %s\n", argv[1], fault.offset, fault.what.c_str());
+    return 1;
+  }
+  std::string script = krbdump::DumpScript(image);
+  std::fwrite(script.data(), 1, script.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
