@@ -1,1 +1,211 @@
-namespace kora {}
+#include "driver.h"
+
+#include <new>
+
+#include "actions.h"
+#include "diagnostics.h"
+#include "parser.h"
+
+namespace kora {
+
+namespace {
+
+// The words "-c" and "/c", in any case, are accepted and ignored anywhere
+// on the command line.
+bool IsIgnoredWord(const std::string& word) {
+  return word.size() == 2 && (word[0] == '-' || word[0] == '/') && (word[1] == 'c' || word[1] == 'C');
+}
+
+// Walks the arguments: passes the current one and every ignored word that
+// follows it.
+struct ArgumentCursor {
+  const std::vector<std::string>& words;  // the program name first
+  std::size_t current = 0;
+
+  void NextArgument() {
+    if (current >= words.size()) return;
+    ++current;
+    while (current < words.size() && IsIgnoredWord(words[current])) ++current;
+  }
+  std::size_t Remaining() const { return words.size() - current; }
+};
+
+std::string Upper(std::string text) {
+  for (char& ch : text) ch = AsciiUpper(ch);
+  return text;
+}
+
+void PrintWithName(Compile& c, const char* tmpl, const std::string& name) {
+  std::string text(tmpl);
+  text.replace(text.find("%s"), 2, name);
+  Print(c, text.c_str(), text.size());
+}
+
+// The stops of the driver: the message is already printed.
+struct DriverStop {
+  int exit_code;
+};
+
+[[noreturn]] void Usage(Compile& c, int code) {
+  Print(c, kUsage);
+  throw DriverStop{code};
+}
+
+// Loads the script in text mode with at most two reads, then appends the
+// end-of-text byte.
+void ReadScript(Compile& c, const std::string& file) {
+  const std::string& name = c.driver.InputPath;
+  TextReader reader;
+  if (!OpenText(reader, file)) {
+    PrintWithName(c, kNotFound, name);
+    Usage(c, 2);
+  }
+  long long length = TextLength(reader);
+  if (length > kMaxScriptLength) {
+    CloseText(reader);
+    PrintWithName(c, kTooLarge, name);
+    Usage(c, 3);
+  }
+  if (length < 0) length = 0;
+  std::vector<std::uint8_t>& text = c.driver.ScriptText;
+  try {
+    text.assign(static_cast<std::size_t>(length) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    CloseText(reader);
+    Print(c, kNoMemoryForFile);
+    throw DriverStop{4};
+  }
+  // The buffer takes the length on disk; text mode only removes bytes.
+  std::size_t room = static_cast<std::size_t>(length);
+  long first = ReadText(reader, text.data(), std::min(kReadChunk, room));
+  long second = 0;
+  if (first > 0) {
+    std::size_t used = static_cast<std::size_t>(first);
+    second = ReadText(reader, text.data() + used, std::min(kReadChunk, room - used));
+  }
+  CloseText(reader);
+  if (first < 0 || second < 0) {
+    PrintWithName(c, kReadError, name);
+    throw DriverStop{6};
+  }
+  if (first == 0) {
+    PrintWithName(c, kEmpty, name);
+    Usage(c, 5);
+  }
+  std::size_t used = static_cast<std::size_t>(first + second);
+  text.resize(used + 1);
+  text[used] = kEndOfText;
+}
+
+// Makes sure the configuration file can be opened, creating it empty when
+// it is missing.
+void PrepareOutputFile(Compile& c) {
+  Driver& d = c.driver;
+  if (CanOpenForReading(d.OutputFile)) return;
+  d.OutputCreated = true;
+  CreateForAppend(d.OutputFile);
+  if (!CanOpenForReading(d.OutputFile)) {
+    PrintWithName(c, kCantCreate, d.OutputPath);
+    Usage(c, 2);
+  }
+}
+
+int Compile_(Compile& c, const std::vector<std::string>& args) {
+  Driver& d = c.driver;
+  Print(c, kBanner);
+  std::vector<std::string> words;
+  words.reserve(args.size() + 1);
+  words.emplace_back();
+  words.insert(words.end(), args.begin(), args.end());
+  ArgumentCursor cursor{words};
+
+  cursor.NextArgument();
+  if (cursor.Remaining() < 2) Usage(c, 1);
+  std::string script = CompleteFileName(words[cursor.current], ".KRS");
+  d.InputPath = Upper(script);
+  ReadScript(c, ResolveFileName(script));
+
+  cursor.NextArgument();
+  if (cursor.Remaining() == 0) Usage(c, 1);
+  std::string config = CompleteFileName(words[cursor.current], ".KRB");
+  cursor.NextArgument();
+  if (cursor.Remaining() != 0) Usage(c, 1);
+  d.OutputPath = Upper(config);
+  d.OutputFile = ResolveFileName(config);
+  PrepareOutputFile(c);
+
+  d.LineNumber = 1;
+  c.lexer.CurrentToken = Span{0, 0};
+  c.repair.TrialLength = 10;
+  InitNameTable(c);
+  ClockTime start = ReadClock();
+  int result = ParseScript(c);
+  ClockTime end = ReadClock();
+  std::string summary = SummaryLine(result, d.LineNumber - 1, start, end);
+  Print(c, summary.c_str(), summary.size());
+  return result == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+std::string CompleteFileName(const std::string& name, const char* extension) {
+  std::size_t last_separator = name.find_last_of("/\\");
+  std::size_t component = last_separator == std::string::npos ? 0 : last_separator + 1;
+  if (component == 0 && name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    component = 2;  // a drive letter is no part of the file's own name
+  }
+  std::string last = name.substr(component);
+  bool has_extension = last != "." && last != ".." && last.find('.') != std::string::npos;
+  return has_extension ? name : name + extension;
+}
+
+std::string SummaryLine(int result, int lines, ClockTime start, ClockTime end) {
+  std::string line;
+  auto plural = [](int n) { return n == 1 ? "" : "s"; };
+  if (result == 0) {
+    line = "No errors, ";
+  } else if (result > 0) {
+    line = std::to_string(result) + " Error" + plural(result) + ", ";
+  } else {
+    line = std::to_string(-result) + " Fatal Error" + plural(-result) + ", ";
+  }
+  line += "No warnings, " + std::to_string(lines) + " lines, ";
+  int hundredths = end.hundredths - start.hundredths;
+  if (hundredths < 0) {
+    hundredths += 100;
+    --end.seconds;
+  }
+  int seconds = end.seconds - start.seconds;
+  if (seconds < 0) {
+    seconds += 60;
+    --end.minutes;
+  }
+  int minutes = end.minutes - start.minutes;
+  if (minutes < 0) {
+    minutes += 60;
+    --end.hours;
+  }
+  int hours = end.hours - start.hours;
+  if (hours < 0) hours += 24;
+  if (hours > 0) line += std::to_string(hours) + " hr ";
+  if (minutes > 0) line += std::to_string(minutes) + " min ";
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "%d.%02d sec.\n", seconds, hundredths);
+  return line + tail;
+}
+
+int RunKora(Compile& c, const std::vector<std::string>& args) {
+  try {
+    return Compile_(c, args);
+  } catch (const DriverStop& stop) {
+    return stop.exit_code;
+  } catch (const FatalStop& stop) {
+    return stop.exit_code;
+  } catch (const std::bad_alloc&) {
+    ReportError(c, kOutOfMemory);
+    return 1;
+  }
+}
+
+}  // namespace kora

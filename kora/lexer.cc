@@ -1,1 +1,269 @@
-namespace kora {}
+#include "lexer.h"
+
+#include "diagnostics.h"
+
+namespace kora {
+
+const char* const kTerminalNames[kTerminalCount] = {
+    "<error>", "<identifier>", "<operator>", "<punctuator>", "<number>", "<string>", "<eof>",
+    "SCRIPT",  ";",            ":",          "+",            "^",        "@",        "END",
+    "`",       "~",            "!",          "#",            "$",        "%",        "&",
+    "*",       "(",            ")",          "}",            "{",        "[",        "]",
+    "|",       "\\",           "'",          "<",            ">",        ",",        ".",
+    "?",       "/",            "CTRL",       "-",            "ALT",      "SHIFT",    "BEGIN",
+    "MACRO",
+};
+
+namespace {
+
+enum ByteClass : std::uint8_t {
+  kLetter = 0,
+  kDigit = 1,
+  kOperatorChar = 2,
+  kPunctuatorChar = 3,
+  kBlank = 4,
+  kInvalid = 5,
+  kQuote = 6,
+  kNewline = 7,
+  kEndOfTextClass = 8,
+};
+
+constexpr int kTableSlots = 172;
+
+struct CharClassTable {
+  std::uint8_t entries[256];
+  constexpr CharClassTable() : entries() {
+    for (auto& entry : entries) entry = kInvalid;
+    auto set = [this](const char* bytes, ByteClass cls) {
+      for (; *bytes != 0; ++bytes) entries[static_cast<std::uint8_t>(*bytes)] = cls;
+    };
+    set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_", kLetter);
+    set("0123456789", kDigit);
+    set("+-*/%|!^&<=>:.@\\", kOperatorChar);
+    set("([{}]);,?", kPunctuatorChar);
+    set(" \t", kBlank);
+    set("'\"", kQuote);
+    entries[0] = kBlank;
+    entries[10] = kNewline;
+    entries[26] = kEndOfTextClass;
+  }
+};
+
+// The table never changes, so it is built once, at compile time.
+constexpr CharClassTable kCharClasses;
+
+std::uint8_t Lower(std::uint8_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; }
+
+std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < length; ++i) sum += text[i] | 0x20u;
+  return sum % kTableSlots;
+}
+
+bool EqualsName(const std::uint8_t* text, std::size_t length, const char* name) {
+  for (std::size_t i = 0; i < length; ++i, ++name) {
+    if (*name == 0 || Lower(text[i]) != Lower(static_cast<std::uint8_t>(*name))) return false;
+  }
+  return *name == 0;
+}
+
+// Probes from the text's slot: the slot holding the terminal with this name,
+// or the empty slot where the probe stops.
+int ProbeSlot(const std::int32_t* table, const std::uint8_t* text, std::size_t length) {
+  std::uint32_t slot = SlotOf(text, length);
+  while (table[slot] != -1 && !EqualsName(text, length, kTerminalNames[table[slot]])) {
+    slot = (slot + 1) % kTableSlots;
+  }
+  return static_cast<int>(slot);
+}
+
+bool IsHexDigit(std::uint8_t b) {
+  return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F');
+}
+
+// number = "0x" hexdigits | digits ["." digits] [("E"|"e") [sign] digits]
+// Returns the token class and leaves `p` behind the number token.
+int ScanNumber(const std::uint8_t* text, std::uint32_t& p, bool begins_with_point) {
+  auto cls = [&](std::uint32_t at) { return kCharClasses.entries[text[at]]; };
+  if (!begins_with_point && text[p] == '0' && text[p + 1] == 'x') {
+    p += 2;
+    while (IsHexDigit(text[p])) ++p;
+    std::uint8_t stop = text[p] | 0x20;
+    return stop >= 0x67 && stop <= 0x7A ? -kNumberToken : kNumberToken;
+  }
+  if (begins_with_point) {
+    ++p;
+  } else {
+    while (cls(p) == kDigit) ++p;
+    if (text[p] == '.') ++p;
+  }
+  while (cls(p) == kDigit) ++p;
+  if (text[p] == 'E' || text[p] == 'e') {
+    std::uint32_t after = p + 1;
+    bool sign = text[after] == '+' || text[after] == '-';
+    if (sign) ++after;
+    if (cls(after) != kDigit) {
+      if (sign) ++p;  // the token keeps the "E" and ends before the sign
+      return -kNumberToken;
+    }
+    p = after;
+    while (cls(p) == kDigit) ++p;
+  }
+  return kNumberToken;
+}
+
+}  // namespace
+
+std::uint8_t CharClass(std::uint8_t byte) { return kCharClasses.entries[byte]; }
+
+void BuildTerminalTable(Compile& c) {
+  std::int32_t* table = c.lexer.TerminalTable;
+  for (int i = 0; i < kTableSlots; ++i) table[i] = -1;
+  for (int t = 0; t < kTerminalCount; ++t) {
+    const char* name = kTerminalNames[t];
+    std::size_t length = 0;
+    while (name[length] != 0) ++length;
+    table[ProbeSlot(table, reinterpret_cast<const std::uint8_t*>(name), length)] = t;
+  }
+}
+
+int LookupTerminal(const Compile& c, Span span, int fallback) {
+  const std::uint8_t* text = c.driver.ScriptText.data() + span.start;
+  int slot = ProbeSlot(c.lexer.TerminalTable, text, span.end - span.start);
+  int terminal = c.lexer.TerminalTable[slot];
+  return terminal == -1 ? fallback : terminal;
+}
+
+int MatchOperator(Compile& c, int fallback) {
+  Span& token = c.lexer.CurrentToken;
+  for (std::uint32_t end = token.end; end > token.start; --end) {
+    int terminal = LookupTerminal(c, Span{token.start, end}, -1);
+    if (terminal != -1) {
+      token.end = end;
+      return terminal;
+    }
+  }
+  return fallback;
+}
+
+int ScanToken(Compile& c) {
+  const std::uint8_t* text = c.driver.ScriptText.data();
+  std::uint32_t p = c.lexer.CurrentToken.end;
+  auto cls = [&](std::uint32_t at) { return kCharClasses.entries[text[at]]; };
+  for (;;) {
+    std::uint32_t start = p;
+    int result;
+    switch (cls(p)) {
+      case kBlank:
+        while (cls(p) == kBlank) ++p;
+        continue;
+      case kNewline:
+        ++c.driver.LineNumber;
+        ++p;
+        continue;
+      case kLetter:
+        while (cls(p) == kLetter || cls(p) == kDigit) ++p;
+        result = kIdentifierToken;
+        break;
+      case kDigit:
+        result = ScanNumber(text, p, false);
+        break;
+      case kOperatorChar:
+        if (text[p] == '/' && text[p + 1] == '*') {
+          // comment = "/*" ... "*/", not nested; the closing star may not be
+          // the opening one
+          std::uint32_t q = p + 2;
+          for (;;) {
+            if (text[q] == kEndOfText) {
+              c.lexer.CurrentToken = Span{start, q};
+              return -kEndToken;
+            }
+            if (text[q] == '*' && text[q + 1] == '/') break;
+            if (text[q] == '\n') ++c.driver.LineNumber;
+            ++q;
+          }
+          p = q + 2;
+          continue;
+        }
+        if (text[p] == '.' && cls(p + 1) == kDigit) {
+          result = ScanNumber(text, p, true);
+          break;
+        }
+        while (cls(p) == kOperatorChar) ++p;
+        result = kOperatorRun;
+        break;
+      case kPunctuatorChar:
+        ++p;
+        result = kPunctuatorToken;
+        break;
+      case kInvalid:
+        while (cls(p) == kInvalid) ++p;
+        result = kInvalidRun;
+        break;
+      case kQuote: {
+        // string = quote ... the same quote not behind a backslash, on one line
+        std::uint8_t quote = text[p];
+        ++p;
+        result = -kStringToken;
+        while (cls(p) != kNewline && cls(p) != kEndOfTextClass) {
+          if (text[p] == quote && text[p - 1] != '\\') {
+            ++p;
+            result = kStringToken;
+            break;
+          }
+          ++p;
+        }
+        break;
+      }
+      default:  // end of text: an empty token that never moves
+        result = kEndToken;
+        break;
+    }
+    c.lexer.CurrentToken = Span{start, p};
+    return result;
+  }
+}
+
+int NextTerminal(Compile& c) {
+  int k;
+  for (;;) {
+    k = ScanToken(c);
+    if (k != kInvalidRun) break;
+    if (c.parser.Reporting) {
+      ++c.driver.ErrorCount;
+      ReportError(c, kUnexpectedToken, c.lexer.CurrentToken);
+    }
+  }
+  if (k < 0) {
+    if (c.parser.Reporting) {
+      ++c.driver.ErrorCount;
+      if (k == -kEndToken) {
+        ReportError(c, kUnexpectedEndOfFile);
+      } else if (k == -kStringToken) {
+        ReportError(c, kUnterminatedString);
+      } else {
+        ReportError(c, kInvalidSymbol, c.lexer.CurrentToken);
+      }
+    }
+    k = -k;
+  }
+  int terminal;
+  switch (k) {
+    case kIdentifierToken:
+      terminal = LookupTerminal(c, c.lexer.CurrentToken, kIdentifier);
+      break;
+    case kOperatorRun:
+      terminal = MatchOperator(c, kOperator);
+      break;
+    case kPunctuatorToken:
+      terminal = MatchOperator(c, kPunctuator);
+      break;
+    default:
+      terminal = k;
+      break;
+  }
+  c.parser.Lookahead = terminal;
+  return terminal;
+}
+
+}  // namespace kora

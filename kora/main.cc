@@ -1,1 +1,18 @@
-int main() { return 0; }
+// kora: compiles a key-binding and macro script into an editor
+// configuration file.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto compile = std::make_unique<kora::Compile>();
+  int code = kora::RunKora(*compile, args);
+  const std::string& out = compile->driver.console;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  return code;
+}

@@ -1,0 +1,57 @@
+// The script grammar, written once as data, and the canonical LR(0)
+// automaton derived from it.
+#pragma once
+
+#include <vector>
+
+#include "lexer.h"
+
+namespace kora {
+
+// ORDER NONTERMINALS: numbered 0 to 18; a parse table names nonterminal n
+// as the symbol -n.
+enum Nonterminal : int {
+  kGoal = 0,
+  kScriptNt,
+  kScriptName,
+  kScriptItems,
+  kScriptItem,
+  kKeyAssignment,
+  kKeySequence,
+  kKeySpecifier,
+  kKey,
+  kOtherKeys,
+  kKeyModifier,
+  kCommand,
+  kCommandList,
+  kMacroCommand,
+  kCommandName,
+  kParamList,
+  kParam,
+  kMacroDefinition,
+  kOptSemicolon,
+};
+inline constexpr int kNonterminalCount = 19;
+inline constexpr int kRuleCount = 65;
+inline constexpr int kMaxRuleLength = 6;
+
+// The tables the parse engine and the repair read. A transition is not
+// labelled: the symbol is the accessing symbol of its target.
+struct ParseTables {
+  int state_count = 0;
+  std::vector<int> AccessingSymbol;   // terminal t, or -n for nonterminal n
+  std::vector<int> ShiftStart;        // state s shifts to ShiftTargets[ShiftStart[s] .. ShiftStart[s+1])
+  std::vector<int> ShiftTargets;
+  std::vector<int> GotoStart;         // likewise for the nonterminal transitions
+  std::vector<int> GotoTargets;
+  std::vector<int> DefaultReduction;  // rule, or -1; 0 marks the accepting state
+  int RuleLength[kRuleCount] = {};
+  int RuleLhs[kRuleCount] = {};
+  int RuleAction[kRuleCount] = {};
+  int reduce_conflicts = 0;  // states with two completed items (none in this grammar)
+};
+
+// Built from the grammar on first use; read-only afterwards.
+const ParseTables& Tables();
+
+}  // namespace kora

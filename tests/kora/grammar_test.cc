@@ -1,0 +1,54 @@
+#include "grammar.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kora {
+namespace {
+
+TEST(Automaton, IsTheCanonicalLr0CollectionOfTheGrammar) {
+  const ParseTables& t = Tables();
+  EXPECT_EQ(90, t.state_count);
+  EXPECT_EQ(260u, t.ShiftTargets.size());
+  EXPECT_EQ(51u, t.GotoTargets.size());
+  EXPECT_EQ(0, t.reduce_conflicts);
+
+  // The states where shifts and a default reduction meet, by the rule they
+  // reduce, with the number of terminals they shift instead.
+  std::multimap<int, int> mixed;
+  int accepting = 0;
+  for (int s = 0; s < t.state_count; ++s) {
+    int shifts = t.ShiftStart[s + 1] - t.ShiftStart[s];
+    if (t.DefaultReduction[s] == 0) ++accepting;
+    if (shifts > 0 && t.DefaultReduction[s] >= 0) mixed.emplace(t.DefaultReduction[s], shifts);
+  }
+  EXPECT_EQ(1, accepting);
+  const std::multimap<int, int> expected = {
+      {2, 1},    // start state: ScriptName -> (empty), shifts SCRIPT
+      {1, 34},   // after ScriptName ScriptItems: any start of an item
+      {55, 1},   // after CommandName: "("
+      {27, 33},  // after "+" "^": OtherKeys -> "^", or any start of a key specifier
+      {24, 33},  // after "+" "@": OtherKeys -> "@"
+      {63, 1},   // after BEGIN CommandList: ";"
+      {63, 1},   // after MACRO CommandName CommandList: ";"
+      {64, 2},   // after CommandList ";": BEGIN or another command
+  };
+  EXPECT_EQ(expected, mixed);
+}
+
+TEST(Automaton, EveryStateButTheStartHasOneAccessingSymbol) {
+  const ParseTables& t = Tables();
+  for (int s = 0; s < t.state_count; ++s) {
+    for (int i = t.ShiftStart[s]; i < t.ShiftStart[s + 1]; ++i) {
+      int symbol = t.AccessingSymbol[t.ShiftTargets[i]];
+      EXPECT_TRUE(symbol >= 1 && symbol <= 42) << s;
+    }
+    for (int i = t.GotoStart[s]; i < t.GotoStart[s + 1]; ++i) {
+      EXPECT_LT(t.AccessingSymbol[t.GotoTargets[i]], 0) << s;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kora

@@ -1,0 +1,123 @@
+#include "lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "script_fixture.h"
+
+namespace kora {
+namespace {
+
+struct Token {
+  int terminal;
+  std::string text;
+  bool operator==(const Token&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Token& t) { return os << t.terminal << ":'" << t.text << "'"; }
+
+struct LexCase {
+  std::string script;
+  std::vector<Token> tokens;  // up to, not including, the first <eof>
+  std::string console;        // the lexical errors reported
+};
+
+const LexCase kLexCases[] = {
+    {"script Script SCRIPT Scripts", {{7, "script"}, {7, "Script"}, {7, "SCRIPT"}, {1, "Scripts"}}, ""},
+    {"<=", {{31, "<"}, {2, "="}}, ""},
+    {"-> +-", {{38, "-"}, {32, ">"}, {10, "+"}, {38, "-"}}, ""},
+    {"=+", {{2, "=+"}}, ""},
+    {"=/* x */", {{2, "=/*"}, {1, "x"}, {21, "*"}, {36, "/"}}, ""},
+    {"a.b .5 1. 1.e5", {{1, "a"}, {34, "."}, {1, "b"}, {4, ".5"}, {4, "1."}, {4, "1.e5"}}, ""},
+    {"12abc", {{4, "12"}, {1, "abc"}}, ""},
+    {"0x1F 0x", {{4, "0x1F"}, {4, "0x"}}, ""},
+    {"0x1G", {{4, "0x1"}, {1, "G"}}, "Error T.KRS 1: Invalid symbol '0x1'\n"},
+    {"0X1F", {{4, "0"}, {1, "X1F"}}, ""},
+    {"1ex", {{4, "1"}, {1, "ex"}}, "Error T.KRS 1: Invalid symbol '1'\n"},
+    {"1e+x", {{4, "1e"}, {10, "+"}, {1, "x"}}, "Error T.KRS 1: Invalid symbol '1e'\n"},
+    {"2E-3", {{4, "2E-3"}}, ""},
+    {"a #$~` b \x80\xff", {{1, "a"}, {1, "b"}},
+     "Error T.KRS 1: Unexpected token '#$~`'.\nError T.KRS 1: Unexpected token '\x80\xff'.\n"},
+    {"'a\"b' \"a'b\" 'a\\'b'", {{5, "'a\"b'"}, {5, "\"a'b\""}, {5, "'a\\'b'"}}, ""},
+    {"'a\\\\'\nx", {{5, "'a\\\\'"}, {1, "x"}}, "Error T.KRS 1: Unterminated string literal.\n"},
+    {"\"open", {{5, "\"open"}}, "Error T.KRS 1: Unterminated string literal.\n"},
+    {"/* a\nb\n */ x", {{1, "x"}}, ""},
+    {"/* /* */ */", {{21, "*"}, {36, "/"}}, ""},
+    {"/*/ x", {}, "Error T.KRS 1: Unexpected end of file.\n"},
+    {"([{}]);,?", {{22, "("}, {26, "["}, {25, "{"}, {24, "}"}, {27, "]"}, {23, ")"}, {8, ";"}, {33, ","}, {35, "?"}}, ""},
+    {"ctrl-ALT-Shift-begin END macro", {{37, "ctrl"}, {38, "-"}, {39, "ALT"}, {38, "-"}, {40, "Shift"}, {38, "-"}, {41, "begin"}, {13, "END"}, {42, "macro"}}, ""},
+    {"!%&|\\<>.@^:", {{16, "!"}, {19, "%"}, {20, "&"}, {28, "|"}, {29, "\\"}, {31, "<"}, {32, ">"}, {34, "."}, {12, "@"}, {11, "^"}, {9, ":"}}, ""},
+    {std::string("a\tb\0c", 5), {{1, "a"}, {1, "b"}, {1, "c"}}, ""},
+};
+
+TEST(Lexer, DeliversTerminalsSpansAndLexicalErrors) {
+  for (const LexCase& test : kLexCases) {
+    Compile c;
+    LoadScript(c, test.script);
+    BuildTerminalTable(c);
+    std::vector<Token> tokens;
+    while (NextTerminal(c) != kEof) {
+      const Span& t = c.lexer.CurrentToken;
+      tokens.push_back({c.parser.Lookahead, std::string(c.driver.ScriptText.begin() + t.start,
+                                                        c.driver.ScriptText.begin() + t.end)});
+      ASSERT_LT(tokens.size(), 100u) << test.script;
+    }
+    EXPECT_EQ(test.tokens, tokens) << test.script;
+    EXPECT_EQ(test.console, c.driver.console) << test.script;
+    EXPECT_EQ(static_cast<int>(test.console.empty() ? 0 : std::count(test.console.begin(), test.console.end(), '\n')),
+              c.driver.ErrorCount)
+        << test.script;
+  }
+}
+
+TEST(Lexer, CountsLinesAndStaysAtEndOfText) {
+  Compile c;
+  LoadScript(c, "a\n/* \n\n */ 'x\nb /* open\n\n");
+  BuildTerminalTable(c);
+  std::vector<int> lines;
+  while (NextTerminal(c) != kEof) lines.push_back(c.driver.LineNumber);
+  EXPECT_EQ((std::vector<int>{1, 4, 5}), lines);
+  EXPECT_EQ(7, c.driver.LineNumber);
+  EXPECT_EQ(
+      "Error T.KRS 4: Unterminated string literal.\n"
+      "Error T.KRS 7: Unexpected end of file.\n",
+      c.driver.console);
+  // The unclosed comment's <eof> spans from its opening; every later scan
+  // gives an empty <eof> at the end-of-text byte, without a report.
+  EXPECT_EQ('/', c.driver.ScriptText[c.lexer.CurrentToken.start]);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(kEof, NextTerminal(c));
+    EXPECT_EQ(c.lexer.CurrentToken.start, c.lexer.CurrentToken.end);
+    EXPECT_EQ(kEndOfText, c.driver.ScriptText[c.lexer.CurrentToken.start]);
+  }
+  EXPECT_EQ(2, c.driver.ErrorCount);
+}
+
+TEST(Lexer, SilentWhenNotReporting) {
+  Compile c;
+  LoadScript(c, "### \x01\x02 0x1g 'open");
+  BuildTerminalTable(c);
+  c.parser.Reporting = false;
+  while (NextTerminal(c) != kEof) {
+  }
+  EXPECT_EQ("", c.driver.console);
+  EXPECT_EQ(0, c.driver.ErrorCount);
+}
+
+TEST(TerminalTable, HashesIgnoringCaseWithLinearProbing) {
+  Compile c;
+  BuildTerminalTable(c);
+  int filled = 0;
+  for (int slot : c.lexer.TerminalTable) filled += slot != -1;
+  EXPECT_EQ(kTerminalCount, filled);
+  EXPECT_EQ(kEndKeyword, c.lexer.TerminalTable[139]);  // "END": 311 % 172
+  EXPECT_EQ(kIdentifier, c.lexer.TerminalTable[149]);
+  EXPECT_EQ(kAlt, c.lexer.TerminalTable[150]);  // "ALT" also hashes to 149
+}
+
+}  // namespace
+}  // namespace kora

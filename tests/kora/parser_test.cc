@@ -1,0 +1,99 @@
+#include "parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script_fixture.h"
+
+namespace kora {
+namespace {
+
+using Trace = std::vector<std::pair<int, std::string>>;
+
+Trace TraceOf(const std::string& script) {
+  Compile c;
+  Trace trace;
+  c.parser.trace = &trace;
+  EXPECT_EQ(0, ParseText(c, script)) << c.driver.console;
+  return trace;
+}
+
+// Actions run when the terminal after their rule is shifted, oldest first,
+// and all of them see the token shifted last before that terminal.
+TEST(ParseEngine, RunsLoggedActionsAtTheNextShift) {
+  EXPECT_EQ((Trace{{7, "-"},          // CTRL - : when k is shifted
+                   {2, "k"},          // first key: when "+" is shifted
+                   {6, "b"},          // no modifiers for b: when ":" is shifted
+                   {3, "b"},          // further key b
+                   {12, "CursorUp"},  // the command name: when ";" is shifted
+                   {10, "CursorUp"},
+                   {1, ";"},          // the assignment: when <eof> is shifted
+                   {0, ";"}}),        // the whole script
+            TraceOf("CTRL-k + b : CursorUp;"));
+  EXPECT_EQ((Trace{{6, "a"}, {2, "a"}, {12, "x"}, {10, "x"}, {1, ";"},
+                   {6, "b"}, {2, "b"}, {12, "y"}, {10, "y"}, {1, ";"}, {0, ";"}}),
+            TraceOf("a : x; b : y;"));
+  EXPECT_EQ((Trace{{7, "-"}, {8, "-"}, {2, "x"}, {12, "y"}, {10, "y"}, {1, ";"}, {0, ";"}}),
+            TraceOf("CTRL-ALT-x: y;"));
+  EXPECT_EQ((Trace{{0, ""}}), TraceOf(" /* nothing */ "));
+  EXPECT_EQ((Trace{{0, ";"}}), TraceOf("SCRIPT keys;"));
+}
+
+TEST(ParseEngine, ShiftWinsAfterCaretAndAt) {
+  EXPECT_EQ((Trace{{6, "a"}, {2, "a"}, {6, ":"}, {4, ":"}, {12, "y"}, {10, "y"}, {1, ";"}, {0, ";"}}),
+            TraceOf("a+^::y;"));
+  Compile c;
+  EXPECT_EQ(1, ParseText(c, "a+@:y;"));
+  EXPECT_EQ("Error T.KRS 1: Expected ':'.\n", c.driver.console);  // the ":" was the key
+}
+
+TEST(ParseEngine, AcceptsOptionalSemicolonBeforeEnd) {
+  for (const char* script : {"a : BEGIN x; y END;", "a : BEGIN x; y; END;", "MACRO m x; y END; MACRO n x END;"}) {
+    Compile c;
+    EXPECT_EQ(0, ParseText(c, script)) << script << c.driver.console;
+  }
+}
+
+std::string NestedBlocks(int depth) {
+  std::string script = "a : ";
+  for (int i = 0; i < depth; ++i) script += "BEGIN ";
+  script += "x";
+  for (int i = 0; i < depth; ++i) script += " END";
+  return script + ";";
+}
+
+TEST(ParseEngine, StackHolds190NestedBlocksAndStopsAt191) {
+  Compile ok;
+  EXPECT_EQ(0, ParseText(ok, NestedBlocks(190)));
+  Compile full;
+  try {
+    ParseText(full, NestedBlocks(191));
+    ADD_FAILURE() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(1, stop.exit_code);
+  }
+  EXPECT_EQ("Parser Stack Overflow.\n", full.driver.console);
+}
+
+TEST(ParseEngine, ManyItemsKeepTheStackShallow) {
+  std::string script;
+  for (int i = 0; i < 2000; ++i) script += "a + b + c : BEGIN x; y(1, 'z') END;\nMACRO m x; y END;\n";
+  Compile c;
+  EXPECT_EQ(0, ParseText(c, script));
+  EXPECT_EQ(4001, c.driver.LineNumber);
+}
+
+// One compile's state never leaks into the next one.
+TEST(ParseEngine, RepeatedCompilesAreIndependent) {
+  for (int i = 0; i < 200; ++i) {
+    Compile c;
+    ASSERT_EQ(1, ParseText(c, "a : x y;"));
+    ASSERT_EQ("Error T.KRS 1: Unexpected 'y'.\n", c.driver.console);
+  }
+}
+
+}  // namespace
+}  // namespace kora
