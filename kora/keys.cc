@@ -41,18 +41,18 @@ std::uint16_t CharacterKey(unsigned char ch, std::uint8_t mask) {
   if (IsLetter(ch)) {
     const std::uint16_t upper = ch & ~0x20u;
     if (mask == 0) return ch;
-    if (mask == kShift) return upper;
-    if (mask == kCtrl) return ch & 31;
+    if (mask == kShiftModifier) return upper;
+    if (mask == kCtrlModifier) return ch & 31;
     return ApplyModifiers(upper, mask);
   }
   if (IsDigit(ch)) {
-    if (mask == kCtrl && ch == '6') return 30;
+    if (mask == kCtrlModifier && ch == '6') return 30;
     return ApplyModifiers(ch, mask);
   }
-  if (mask == kCtrl) {
+  if (mask == kCtrlModifier) {
     // The four characters that have a control code of their own.
     if (ch == '[' || ch == '\\' || ch == ']' || ch == '^') return ch & 31;
-    return static_cast<std::uint16_t>(ch + kModifierOffset[kCtrl]);
+    return static_cast<std::uint16_t>(ch + kModifierOffset[kCtrlModifier]);
   }
   return ApplyModifiers(ch, mask);
 }
@@ -225,17 +225,17 @@ const char* ClearModifiers(Compile& c) {
 }
 
 const char* AddCtrlModifier(Compile& c) {
-  c.keys.ModifierMask |= kCtrl;
+  c.keys.ModifierMask |= kCtrlModifier;
   return nullptr;
 }
 
 const char* AddAltModifier(Compile& c) {
-  c.keys.ModifierMask |= kAlt;
+  c.keys.ModifierMask |= kAltModifier;
   return nullptr;
 }
 
 const char* AddShiftModifier(Compile& c) {
-  c.keys.ModifierMask |= kShift;
+  c.keys.ModifierMask |= kShiftModifier;
   return nullptr;
 }
 

@@ -12,9 +12,9 @@ namespace kora {
 struct Compile;
 
 // ModifierMask bits.
-inline constexpr std::uint8_t kShift = 1;
-inline constexpr std::uint8_t kCtrl = 2;
-inline constexpr std::uint8_t kAlt = 4;
+inline constexpr std::uint8_t kShiftModifier = 1;
+inline constexpr std::uint8_t kCtrlModifier = 2;
+inline constexpr std::uint8_t kAltModifier = 4;
 
 // Keys that are not plain characters have codes from here on.
 inline constexpr std::uint16_t kExtendedKeyBase = 14000;
