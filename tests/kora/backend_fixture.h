@@ -65,7 +65,7 @@ inline void WriteBytes(const std::string& path, std::string_view bytes) {
 
 // One run of the compiler on a script file T.KRS and the output file T.KRB
 // in a directory of its own.
-struct Run {
+struct RunResult {
   int exit_code = 0;
   std::string console;                             // without the banner
   std::optional<std::vector<std::uint8_t>> output;  // the output file afterwards
@@ -79,13 +79,13 @@ inline std::string RunDirectory() {
 
 // Compiles the script; `existing` is the output file's content before the
 // run, or none for no file.
-inline Run RunScript(std::string_view script, std::optional<std::string_view> existing = std::nullopt) {
+inline RunResult RunScript(std::string_view script, std::optional<std::string_view> existing = std::nullopt) {
   const std::string dir = RunDirectory();
   WriteBytes(dir + "T.KRS", script);
   unlink((dir + "T.KRB").c_str());
   if (existing) WriteBytes(dir + "T.KRB", *existing);
   Compile c;
-  Run run;
+  RunResult run;
   run.exit_code = RunKora(c, {dir + "T.KRS", dir + "T.KRB"});
   run.console = c.driver.console.substr(std::string_view(kBanner).size());
   run.output = ReadBytes(dir + "T.KRB");
