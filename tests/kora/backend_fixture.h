@@ -102,7 +102,7 @@ inline std::string Untimed(std::string console) {
   for (char ch : dir) upper += AsciiUpper(ch);
   for (std::size_t at; (at = console.find(upper)) != std::string::npos;) console.erase(at, upper.size());
   const std::size_t lines = console.rfind(" lines, ");
-  if (lines != std::string::npos) console.resize(lines + 7);
+  if (lines != std::string::npos) console.resize(lines + 8);
   return console;
 }
 
