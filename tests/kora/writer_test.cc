@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "actions.h"
@@ -231,6 +232,71 @@ TEST(ConfigFile, FailedWriteIsAnErrorAndKeepsTheOldFile) {
   EXPECT_EQ(0, roomy.exit_code) << roomy.console;
   ASSERT_TRUE(roomy.output.has_value());
   EXPECT_EQ(99u, roomy.output->size());
+}
+
+std::uint16_t Word(const std::vector<std::uint8_t>& image, std::size_t at) {
+  return static_cast<std::uint16_t>(image.at(at) | image.at(at + 1) << 8);
+}
+
+// The shipped keymap compiles without errors, and from table 0 every table
+// and every bound key of its file is reached exactly once.
+TEST(DefaultKeymap, CompilesAndEveryKeyIsReachable) {
+  const std::string out = RunDirectory() + "DEFAULT.KRB";
+  Compile c;
+  ASSERT_EQ(0, RunKora(c, {KORA_EXAMPLES "/default.krs", out})) << c.driver.console;
+  EXPECT_NE(std::string::npos, c.driver.console.find("No errors, No warnings, "));
+  const std::optional<std::vector<std::uint8_t>> file = ReadBytes(out);
+  unlink(out.c_str());
+  ASSERT_TRUE(file.has_value());
+  const std::vector<std::uint8_t>& image = *file;
+
+  ASSERT_EQ(image.size(), Word(image, 0));
+  EXPECT_EQ(1, Word(image, 2));
+  EXPECT_EQ(image.size() - 40, Word(image, 4));
+  EXPECT_EQ(kWordCharSet, Hex(image.data() + 6, 32));
+  EXPECT_EQ(kDelimiterPairs, Hex(image.data() + image.size() - 40, 40));
+
+  const std::size_t tables = c.keys.LastTableNumber + 1u;
+  const std::size_t code_start = 38 + 4 * tables;
+  const std::size_t entries_start = Word(image, 38);
+  EXPECT_GT(tables, 4u);  // the prefixes CTRL-k, CTRL-q, CTRL-o and CTRL-o w
+  std::vector<int> reached(tables, 0);
+  reached[0] = 1;
+  std::size_t entries = 0;
+  std::size_t next_entry = entries_start;
+  for (std::size_t t = 0; t < tables; ++t) {
+    const std::size_t first = Word(image, 38 + 4 * t);
+    const std::size_t count = Word(image, 38 + 4 * t + 2);
+    EXPECT_EQ(next_entry, first) << "table " << t;  // tables follow one another
+    next_entry = first + 4 * count;
+    entries += count;
+    for (std::size_t e = first; e < first + 4 * count; e += 4) {
+      const std::size_t code = Word(image, e + 2);
+      ASSERT_GE(code, code_start);
+      ASSERT_LT(code, entries_start);
+      if (image[code] == kSubTableRef) {
+        ASSERT_LT(image[code + 1], tables);
+        ++reached[image[code + 1]];
+      } else {
+        EXPECT_LE(code + CodeLength(image.data() + code, entries_start - code), entries_start);
+        EXPECT_EQ(kOpEnd, image[code + CodeLength(image.data() + code, entries_start - code) - 1]);
+      }
+    }
+  }
+  EXPECT_EQ(image.size() - 40, next_entry);
+  EXPECT_EQ(std::vector<int>(tables, 1), reached);
+  // Every key of the tables is bound, and every bound key has an entry.
+  EXPECT_EQ(c.keys.nodes.size(), entries);
+  for (const KeyNode& node : c.keys.nodes) EXPECT_NE(nullptr, node.binding) << node.key;
+}
+
+TEST(DefaultKeymap, TheProgramCompilesIt) {
+  const std::string out = RunDirectory() + "PROGRAM.KRB";
+  const std::string command =
+      std::string("'") + KORA_PROGRAM + "' '" + KORA_EXAMPLES + "/default.krs' '" + out + "' > /dev/null";
+  EXPECT_EQ(0, std::system(command.c_str()));
+  EXPECT_TRUE(ReadBytes(out).has_value());
+  unlink(out.c_str());
 }
 
 }  // namespace
