@@ -22,6 +22,17 @@ std::string_view PoolText(const NameTable& names, std::size_t offset) {
   return std::string_view(start, length);
 }
 
+// True when the zero-terminated text at a pool position is the name,
+// ignoring letter case; the name holds no zero byte.
+bool PoolTextIs(const NameTable& names, std::size_t offset, std::string_view name) {
+  if (names.NamePool.used - offset < name.size() + 1) return false;
+  const std::uint8_t* text = names.NamePool.block.data() + offset;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (AsciiLower(static_cast<char>(text[i])) != AsciiLower(name[i])) return false;
+  }
+  return text[name.size()] == 0;
+}
+
 void ResetBuffer(GrowableBuffer& buffer, std::uint16_t capacity) {
   buffer.block.assign(capacity, 0);
   buffer.capacity = capacity;
@@ -150,7 +161,7 @@ std::uint16_t InternName(Compile& c, std::string_view name) {
     const void* hit = std::memchr(pool + at, key, names.NamePool.used - at);
     if (hit == nullptr) break;
     at = static_cast<std::size_t>(static_cast<const char*>(hit) - pool);
-    if (SameIgnoringCase(PoolText(names, at), name)) return static_cast<std::uint16_t>(at);
+    if (PoolTextIs(names, at, name)) return static_cast<std::uint16_t>(at);
   }
   const std::uint16_t offset = names.NamePool.used;
   GrowBuffer(c, names.NamePool, offset + name.size() + 1);
@@ -166,7 +177,7 @@ Symbol* LookupSymbol(Compile& c, std::string_view name) {
   name = name.substr(0, name.find('\0'));
   Symbol*& head = c.names.SymbolTable[NameHash(name)];
   for (Symbol* symbol = head; symbol != nullptr; symbol = symbol->next) {
-    if (SameIgnoringCase(PoolText(c.names, symbol->name), name)) return symbol;
+    if (PoolTextIs(c.names, symbol->name, name)) return symbol;
   }
   const std::uint16_t offset = InternName(c, name);
   Symbol& symbol = c.names.symbols.emplace_back();
