@@ -184,6 +184,23 @@ TEST(ByteCode, ErrorsOfCommandsAndMacros) {
   }
 }
 
+TEST(ByteCode, MessagesAreCutTo79Characters) {
+  Compile c;
+  EXPECT_EQ(1, ParseText(c, "a : " + std::string(100, 'q') + ";"));
+  const std::string message = "Undefined symbol '" + std::string(100, 'Q');
+  EXPECT_EQ("Error T.KRS 1: " + message.substr(0, 79) + "\n", c.driver.console);
+}
+
+TEST(ByteCode, CallWithoutARecordedParameterIsUnsupported) {
+  // Only a repaired syntax error gets here: the parentheses held nothing.
+  Compile c;
+  InitNameTable(c);
+  PushName(c, "SetMark");
+  EXPECT_STREQ("Unsupported command usage", EmitCommandWithParam(c));
+  EXPECT_EQ(0, c.names.CommandList.used);
+  EXPECT_EQ(0, c.names.NameStack.used);
+}
+
 TEST(ByteCode, ErrorsLeaveTheCodeAsRecorded) {
   Compile undefined;
   ParseText(undefined, "a : BEGIN nosuch; CursorUp END;");
