@@ -148,6 +148,18 @@ int Compile_(Compile& c, const std::vector<std::string>& args) {
 
 }  // namespace
 
+void LoadScriptText(Compile& c, std::string_view bytes) {
+  std::vector<std::uint8_t>& text = c.driver.ScriptText;
+  text.clear();
+  for (char ch : bytes) {
+    if (ch == 26) break;
+    if (ch != 13) text.push_back(static_cast<std::uint8_t>(ch));
+  }
+  text.push_back(kEndOfText);
+  c.driver.LineNumber = 1;
+  c.lexer.CurrentToken = Span{0, 0};
+}
+
 std::string CompleteFileName(const std::string& name, const char* extension) {
   std::size_t last_separator = name.find_last_of("/\\");
   std::size_t component = last_separator == std::string::npos ? 0 : last_separator + 1;

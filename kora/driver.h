@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compile.h"
@@ -27,6 +28,11 @@ inline constexpr std::size_t kReadChunk = 32767;
 // Runs one compile with the arguments that follow the program name and
 // returns the exit code; everything printed is in c.driver.console.
 int RunKora(Compile& c, const std::vector<std::string>& args);
+
+// Puts script bytes into ScriptText as reading the script file in text mode
+// would (carriage returns dropped, the text ends in front of the first byte
+// 26), appends the end-of-text byte and sets the lexer to the first line.
+void LoadScriptText(Compile& c, std::string_view bytes);
 
 // The name completed with the default extension when it has none.
 std::string CompleteFileName(const std::string& name, const char* extension);

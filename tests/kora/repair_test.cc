@@ -84,3 +84,37 @@ TEST(Repair, EndsOnTextMadeOfErrors) {
 
 }  // namespace
 }  // namespace kora
+
+namespace kora {
+namespace {
+
+// Random soups of the language's own pieces and stray bytes: every compile
+// ends, counts each reported line as one error, and never reads outside
+// the script.
+TEST(Repair, RandomTextAlwaysEnds) {
+  const char* pieces[] = {"a",  "CursorUp", "BEGIN", "END", "MACRO", "SCRIPT", "CTRL-", "ALT-", "SHIFT-",
+                          ":",  ";",        "+",     "^",   "@",     "(",      ")",     ",",    "'s'",
+                          "\"", "12",       "0x1g",  "/*",  "*/",    "\n",     " ",     "#",    "=",
+                          "1e+", "F1",      "'",     "\\",  "{",     "[",      "."};
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string script;
+    int length = static_cast<int>(next() % 40);
+    for (int i = 0; i < length; ++i) script += pieces[next() % (sizeof pieces / sizeof *pieces)];
+    Compile c;
+    int result = ParseText(c, script);
+    // A reported token may hold newlines (an unclosed comment), so count
+    // the diagnostic lines by their start.
+    int reports = 0;
+    for (std::size_t at = 0; (at = c.driver.console.find("Error T.KRS ", at)) != std::string::npos; ++at) ++reports;
+    ASSERT_EQ(std::abs(result), c.driver.ErrorCount) << script;
+    ASSERT_EQ(reports, c.driver.ErrorCount) << script;
+  }
+}
+
+}  // namespace
+}  // namespace kora

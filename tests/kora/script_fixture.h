@@ -10,19 +10,17 @@
 
 #include "actions.h"
 #include "compile.h"
+#include "driver.h"
 #include "parser.h"
 
 namespace kora {
 
 inline void LoadScript(Compile& c, std::string_view text) {
-  c.driver.ScriptText.assign(text.begin(), text.end());
-  c.driver.ScriptText.push_back(kEndOfText);
+  LoadScriptText(c, text);
   c.driver.InputPath = "T.KRS";
   c.driver.OutputPath = "T.KRB";
   c.driver.OutputFile = testing::TempDir() + "fixture_" + std::to_string(getpid()) + ".KRB";
   c.driver.OutputCreated = true;  // whatever the compile leaves is removed
-  c.driver.LineNumber = 1;
-  c.lexer.CurrentToken = Span{0, 0};
 }
 
 // Parses the text; returns the parse result, the printed lines in console.

@@ -1,0 +1,32 @@
+// Compiles arbitrary script bytes in-process: any input must end in a summary
+// or one of the compiler's stops, never in a crash, a hang or a leak.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "actions.h"
+#include "driver.h"
+#include "parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > static_cast<std::size_t>(kora::kMaxScriptLength)) return -1;
+  static const std::string output = "/tmp/kora_fuzz_" + std::to_string(getpid()) + ".KRB";
+  auto c = std::make_unique<kora::Compile>();
+  kora::LoadScriptText(*c, std::string_view(reinterpret_cast<const char*>(data), size));
+  c->driver.InputPath = "FUZZ.KRS";
+  c->driver.OutputPath = "FUZZ.KRB";
+  c->driver.OutputFile = output;
+  c->driver.OutputCreated = true;
+  try {
+    kora::InitNameTable(*c);
+    int result = kora::ParseScript(*c);
+    if (result < 0 && c->driver.ErrorCount != -result) __builtin_trap();
+  } catch (const kora::FatalStop&) {
+  }
+  unlink(output.c_str());
+  return 0;
+}

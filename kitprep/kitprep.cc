@@ -1,0 +1,141 @@
+#include "kitprep.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform.h"
+
+namespace kitprep {
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+
+constexpr char kUsage[] = "%s: Usage:  %s HALVPATH\nHALVPATH: full path to QUILLKIT installation\n";
+constexpr char kCannotChangeDir[] = "Unable to change to %s: %s\n";
+constexpr char kCannotCreate[] = "Unable to create %s\n";
+constexpr char kWriteError[] = "Error writing %s\n";
+constexpr char kNoHelpFiles[] = "Unable to find any .hlp files in %s\n";
+constexpr char kSpawnError[] = "spawn error: %s\n";
+constexpr char kConverterFailed[] = "%s returned error processing %s\n";
+constexpr char kAborting[] = "%s aborting...\n";
+constexpr char kCreating[] = "Creating %s...";
+constexpr char kCreatingBooks[] = "Creating .INF files...";
+constexpr char kDone[] = " done.\n";
+
+constexpr char kPathSeparators[] = "\\/";  // the kit's own, then this system's
+constexpr char kBinDir[] = "bin";
+constexpr char kHelpPattern[] = "*.hlp";
+constexpr char kConverter[] = "bookmake.exe";
+constexpr char kCurrentDirPrefix[] = "./";  // names the converter here, never through PATH
+
+// Lines of the configuration files; %s is the installation path. The kit's
+// tools read these paths with its own separator, the backslash.
+constexpr char kLibLine[] = "-L%s\\LIB";
+constexpr char kIncludeLine[] = "-I%s\\INCLUDE";
+
+struct KitConfigFile {
+  const char* name;
+  std::vector<const char*> lines;
+};
+
+// In the order of writing: a failure with the linker's file leaves the
+// compiler's untouched.
+const KitConfigFile kKitConfigFiles[] = {
+    {"zlink.cfg", {kLibLine}},
+    {"zelvoc.cfg", {kLibLine, kIncludeLine}},
+};
+
+std::string FormatLine(const char* format, const std::string& arg) {
+  int size = std::snprintf(nullptr, 0, format, arg.c_str());
+  if (size < 0) return {};
+  std::string text(static_cast<size_t>(size), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, arg.c_str());
+  return text;
+}
+
+// The name under which `wanted` exists in the current directory, found
+// ignoring case as on the kit's original file system (an exact match first);
+// `wanted` itself when nothing of that name exists.
+std::string ResolveName(const std::string& wanted, EntryKind kind) {
+  std::vector<std::string> found = find_files(wanted, kind);
+  if (found.empty() || std::find(found.begin(), found.end(), wanted) != found.end()) return wanted;
+  return found.front();
+}
+
+}  // namespace
+
+std::string ProgramName(std::string_view invocation) {
+  size_t cut = invocation.find_last_of(kPathSeparators);
+  return std::string(cut == std::string_view::npos ? invocation : invocation.substr(cut + 1));
+}
+
+bool WriteKitConfigFiles(const std::string& install_path) {
+  for (const KitConfigFile& config : kKitConfigFiles) {
+    TextFile file;
+    if (!create_text_file(ResolveName(config.name, EntryKind::Any), file)) {
+      std::fprintf(stderr, kCannotCreate, config.name);
+      return false;
+    }
+    std::printf(kCreating, config.name);
+    std::fflush(stdout);
+    for (const char* line : config.lines) write_line(file, FormatLine(line, install_path));
+    if (!close_text_file(file)) {
+      std::fprintf(stderr, kWriteError, config.name);  // the half-written file stays
+      return false;
+    }
+    std::fputs(kDone, stdout);
+  }
+  return true;
+}
+
+bool ConvertHelpFiles(const std::string& install_path) {
+  std::vector<std::string> help_files = find_files(kHelpPattern, EntryKind::RegularFile);
+  if (help_files.empty()) {
+    std::fprintf(stderr, kNoHelpFiles, install_path.c_str());
+    return false;
+  }
+  std::fputs(kCreatingBooks, stdout);
+  std::fflush(stdout);
+
+  bool result = true;
+  for (const std::string& help_file : help_files) {
+    std::string program = kCurrentDirPrefix + ResolveName(kConverter, EntryKind::Any);
+    SpawnResult run = spawn_and_wait(program, {kConverter, help_file});
+    if (!run.started) {
+      // Without a converter the remaining files cannot be converted either.
+      std::fprintf(stderr, kSpawnError, last_error_text().c_str());
+      return false;
+    }
+    if (run.exit_code != 0) {
+      std::fprintf(stderr, kConverterFailed, kConverter, help_file.c_str());
+      result = false;
+    }
+  }
+  std::fputs(kDone, stdout);
+  return result;
+}
+
+int KitprepMain(int argc, const char* const* argv) {
+  std::string program = ProgramName(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+  if (argc != 2) {
+    std::fprintf(stderr, kUsage, program.c_str(), program.c_str());
+    return kExitFailure;
+  }
+  std::string install_path = argv[1];
+
+  // The kit was made for a system with drive letters, where the installation
+  // path's drive became the default drive first; here there is none to select.
+  if (!change_dir(install_path) || !change_dir(ResolveName(kBinDir, EntryKind::Directory))) {
+    std::fprintf(stderr, kCannotChangeDir, install_path.c_str(), last_error_text().c_str());
+    return kExitFailure;
+  }
+
+  if (WriteKitConfigFiles(install_path) && ConvertHelpFiles(install_path)) return kExitSuccess;
+  std::fprintf(stderr, kAborting, program.c_str());
+  return kExitFailure;
+}
+
+}  // namespace kitprep

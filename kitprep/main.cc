@@ -1,0 +1,3 @@
+#include "kitprep.h"
+
+int main(int argc, char** argv) { return kitprep::KitprepMain(argc, argv); }

@@ -1,0 +1,48 @@
+// hrcfilt: the table of line cases.
+#include "line_cases.h"
+
+namespace {
+
+const std::vector<LineCase> Cases = {
+    {"WorkedExample",
+     {"Error dialog.rc 27: Invalid control class", "Warning dialog.rc 31: Duplicate identifier",
+      "Warning dialog.rc2 4: Bad value", "Syntax: compile [options] file", "Compiling dialog.rc"},
+     NF("dialog.rc") + TX(27, " Invalid control class") + TX(31, " Duplicate identifier") +
+         NF("dialog.rc2") + TX(4, " Bad value")},
+    {"GeneralIllegal", {"Illegal option -q"}, NF("") + TX(1, "Illegal option -q")},
+    {"GeneralErrorWithColonHyphen", {"Error: -z not allowed"}, NF("") + TX(1, "Error: -z not allowed")},
+    {"GeneralOtherDropped", {"Note: -z ignored"}, ""},
+    {"GeneralOtherWithoutColonDropped", {"Warning no position here"}, ""},
+    {"GeneralCarriesLastNameAndKeepsIt",
+     {"Error a.rc 3: x", "Error: -z bad", "Error a.rc 4: y"},
+     NF("a.rc") + TX(3, " x") + NF("a.rc") + TX(1, "Error: -z bad") + TX(4, " y")},
+    {"PositionedWithColonHyphenIsGeneral", {"Error a.rc 5: -x"}, NF("") + TX(1, "Error a.rc 5: -x")},
+    {"NameChangesAndReturns",
+     {"Error a.rc 1: p", "Error b.rc 2: q", "Error b.rc 3: r", "Error a.rc 4: s"},
+     NF("a.rc") + TX(1, " p") + NF("b.rc") + TX(2, " q") + TX(3, " r") + NF("a.rc") + TX(4, " s")},
+    {"CaseDistinctNames", {"Error main.rc 1: p", "Error MAIN.RC 2: q"},
+     NF("main.rc") + TX(1, " p") + NF("MAIN.RC") + TX(2, " q")},
+    {"LongerNameIsAnotherFile", {"Error dialog.rc2 1: p", "Error dialog.rc 2: q"},
+     NF("dialog.rc2") + TX(1, " p") + NF("dialog.rc") + TX(2, " q")},
+    {"SyntaxLineShapedAsPositionedDropped", {"Syntax: a.rc 5: x"}, ""},
+    {"NumberLow16Bits", {"Error a.rc 70000: x", "Error a.rc 65537: y", "Error a.rc 18446744073709551617: z"},
+     NF("a.rc") + TX(4464, " x") + TX(1, " y") + TX(1, " z")},
+    {"NumberSignAndWhiteSpace", {"Error a.rc -1: x", "Error a.rc \t\v\f+12: y", "Error a.rc +-3: z"},
+     NF("a.rc") + TX(65535, " x") + TX(12, " y") + TX(0, " z")},
+    {"NumberWithoutDigits", {"Error a.rc x: y"}, NF("a.rc") + TX(0, " y")},
+    {"TextAfterFirstColonDriveLetter", {"Error C:\\A.RC 5: bad"}, NF("C:\\A.RC") + TX(5, "\\A.RC 5: bad")},
+    {"TextKeepsWhiteSpace", {"Error a.rc 2:   spaced  "}, NF("a.rc") + TX(2, "   spaced  ")},
+    {"NoSpaceAfterNameWritesNothing", {"Error: x", "Error a.rc 1: y"}, NF("a.rc") + TX(1, " y")},
+    {"EmptyLinesNothing", {"", "", ""}, ""},
+};
+
+KORA_LINE_TABLE(Hrcfilt, Cases);
+
+// The frame and `szLastName` start afresh on every run in one process.
+TEST(HrcfiltRuns, EachRunStartsWithEmptyLastName) {
+  const std::string In = "Error a.rc 1: x\n";
+  EXPECT_EQ(RunFake(In).Out, RunFake(In).Out);
+  EXPECT_EQ(RunFake(In).Out, Stream(NF("a.rc") + TX(1, " x")));
+}
+
+}  // namespace

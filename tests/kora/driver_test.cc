@@ -1,0 +1,143 @@
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace kora {
+namespace {
+
+const std::string kBannerText = "Kora Version 1.0  Copyright (c) 2026 The Kora Authors\n";
+const std::string kUsageText =
+    "\n  Zelvo Editor Macro Language Compiler\n  Syntax: KORA <input-file>[.KRS] <config-file>[.KRB]\n\n";
+
+struct File {
+  std::string name;
+  std::string bytes;
+};
+
+struct CommandLineCase {
+  std::vector<File> files;
+  std::vector<std::string> args;
+  std::string out;  // after the banner
+  int exit_code;
+  std::vector<std::string> absent;  // files that must not exist afterwards
+};
+
+const std::string kScript = "a : CursorUp;\n";
+
+const CommandLineCase kCommandLines[] = {
+    {{}, {}, kUsageText, 1, {}},
+    {{{"keys.KRS", kScript}}, {"keys"}, kUsageText, 1, {"out.KRB"}},
+    {{{"keys.KRS", kScript}}, {"keys", "-c", "/C"}, kUsageText, 1, {"out.KRB"}},
+    // The script is read before the rest of the command line is looked at.
+    {{{"keys.KRS", kScript}}, {"keys", "out", "extra"}, kUsageText, 1, {"out.KRB"}},
+    {{}, {"missing", "out"}, "File MISSING.KRS not found.\n" + kUsageText, 2, {"out.KRB"}},
+    {{}, {"missing", "out", "extra"}, "File MISSING.KRS not found.\n" + kUsageText, 2, {}},
+    {{{"big.KRS", std::string(65521, ' ')}}, {"big", "out"}, "File BIG.KRS larger than 64K.\n" + kUsageText, 3, {"out.KRB"}},
+    {{{"e.KRS", ""}}, {"e", "out"}, "File E.KRS is empty.\n" + kUsageText, 5, {"out.KRB"}},
+    {{{"e.KRS", "\x1a" "a : CursorUp;"}}, {"e", "out"}, "File E.KRS is empty.\n" + kUsageText, 5, {}},
+    {{{"e.KRS", "\r\r\r"}}, {"e", "out"}, "File E.KRS is empty.\n" + kUsageText, 5, {}},
+    {{{"keys.KRS", kScript}}, {"keys", "nodir/out"}, "Can't create new file NODIR/OUT.KRB.\n" + kUsageText, 2, {}},
+    {{{"keys.KRS", kScript}}, {"-C", "keys", "/c", "out", "-c"}, "No errors, No warnings, 1 lines, T sec.\n", 0, {}},
+    {{{"keys.KRS", std::string(65520, ' ')}}, {"keys", "out"}, "No errors, No warnings, 0 lines, T sec.\n", 0, {}},
+    {{{"keys.KRS", "a : CursorUp\n"}}, {"keys", "out"}, "Error KEYS.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1, {}},
+    {{{"keys.KRS", "a : CursorUp CursorDown;;\n"}}, {"keys", "out"},
+     "Error KEYS.KRS 1: Unexpected 'CursorDown'.\nError KEYS.KRS 2: Unexpected end of file.\n"
+     "2 Fatal Errors, No warnings, 1 lines, T sec.\n", 1, {}},
+    // Letter case: an existing file is found whatever case the name was
+    // written in, and the printed names are upper case.
+    {{{"KEYS.KRS", kScript}}, {"Keys", "out"}, "No errors, No warnings, 1 lines, T sec.\n", 0, {}},
+    {{{"keys.txt", "x"}}, {"keys.txt", "out."}, "Error KEYS.TXT 1: Unexpected end of file.\n1 Fatal Error, No warnings, 0 lines, T sec.\n", 1, {}},
+};
+
+TEST(CommandLine, EachCaseGivesItsMessagesAndExitCode) {
+  for (const CommandLineCase& test : kCommandLines) {
+    ScratchDir dir;
+    for (const File& file : test.files) dir.Write(file.name, file.bytes);
+    ProgramRun run = RunProgram(KORA_PROGRAM, test.args, dir.path);
+    std::string label = test.args.empty() ? "(none)" : test.args[0] + " ...";
+    EXPECT_EQ(kBannerText + test.out, WithoutTime(run.out)) << label;
+    EXPECT_EQ(test.exit_code, run.exit_code) << label;
+    for (const std::string& name : test.absent) EXPECT_FALSE(dir.Exists(name)) << label << " " << name;
+  }
+}
+
+TEST(CommandLine, DirectoryAsScriptIsAReadError) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path / "d.KRS");
+  ProgramRun run = RunProgram(KORA_PROGRAM, {"d", "out"}, dir.path);
+  EXPECT_EQ(kBannerText + "Read error on file D.KRS.\n", run.out);
+  EXPECT_EQ(6, run.exit_code);
+}
+
+TEST(CommandLine, CarriageReturnsAndTextAfterByte26AreDropped) {
+  ScratchDir dir;
+  dir.Write("lf.KRS", "a : CursorUp;\nb : x y;\n");
+  dir.Write("crlf.KRS", "a : CursorUp;\r\nb : x y;\r\n\x1a" "garbage ###");
+  ProgramRun lf = RunProgram(KORA_PROGRAM, {"lf", "out1"}, dir.path);
+  ProgramRun crlf = RunProgram(KORA_PROGRAM, {"crlf", "out2"}, dir.path);
+  EXPECT_EQ(WithoutTime(lf.out).replace(lf.out.find("LF.KRS"), 6, "CRLF.KRS"), WithoutTime(crlf.out));
+  EXPECT_EQ(lf.exit_code, crlf.exit_code);
+  EXPECT_EQ(dir.Read("out1.KRB"), dir.Read("out2.KRB"));
+}
+
+TEST(CommandLine, StackOverflowStopsWithoutSummary) {
+  ScratchDir dir;
+  std::string script = "a : ";
+  for (int i = 0; i < 191; ++i) script += "BEGIN ";
+  script += "CursorUp";
+  for (int i = 0; i < 191; ++i) script += " END";
+  dir.Write("deep.KRS", script + ";");
+  ProgramRun run = RunProgram(KORA_PROGRAM, {"deep", "out"}, dir.path);
+  EXPECT_EQ(kBannerText + "Parser Stack Overflow.\n", run.out);
+  EXPECT_EQ(1, run.exit_code);
+}
+
+TEST(CompleteFileName, AddsTheDefaultExtensionOnlyWhenThereIsNone) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"keys", "keys.KRS"},         {"keys.txt", "keys.txt"},         {"out.", "out."},
+      {"dir.d/keys", "dir.d/keys.KRS"}, {"a.b\\keys", "a.b\\keys.KRS"}, {"c:keys", "c:keys.KRS"},
+      {"..", "...KRS"},             {"x/.hidden", "x/.hidden"},
+  };
+  for (const auto& [name, completed] : cases) EXPECT_EQ(completed, CompleteFileName(name, ".KRS")) << name;
+}
+
+TEST(SummaryLine, CountsErrorsAndSubtractsClockReadings) {
+  struct Case {
+    int result;
+    int lines;
+    ClockTime start, end;
+    std::string line;
+  };
+  const Case cases[] = {
+      {0, 57, {10, 0, 0, 0}, {10, 0, 0, 11}, "No errors, No warnings, 57 lines, 0.11 sec.\n"},
+      {-1, 11, {10, 0, 0, 50}, {10, 1, 0, 55}, "1 Fatal Error, No warnings, 11 lines, 1 min 0.05 sec.\n"},
+      {1, 0, {23, 59, 59, 95}, {0, 0, 0, 5}, "1 Error, No warnings, 0 lines, 0.10 sec.\n"},
+      {2, 3, {10, 0, 0, 0}, {11, 0, 2, 50}, "2 Errors, No warnings, 3 lines, 1 hr 2.50 sec.\n"},
+      {-3, 1, {1, 2, 3, 4}, {1, 2, 3, 4}, "3 Fatal Errors, No warnings, 1 lines, 0.00 sec.\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.line, SummaryLine(c.result, c.lines, c.start, c.end));
+}
+
+// The compile runs in-process too, any number of times.
+TEST(RunKora, RunsInProcessAndReturnsTheExitCode) {
+  ScratchDir dir;
+  dir.Write("keys.KRS", kScript);
+  std::string script = (dir.path / "keys").string();
+  std::string out = (dir.path / "out").string();
+  for (int i = 0; i < 50; ++i) {
+    Compile c;
+    ASSERT_EQ(0, RunKora(c, {script, out}));
+    ASSERT_NE(std::string::npos, c.driver.console.find("No errors"));
+  }
+  Compile c;
+  EXPECT_EQ(1, RunKora(c, {}));
+  EXPECT_EQ(kBannerText + kUsageText, c.driver.console);
+}
+
+}  // namespace
+}  // namespace kora
