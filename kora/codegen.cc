@@ -1,13 +1,293 @@
+#include "codegen.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "actions.h"
+#include "compile.h"
+#include "diagnostics.h"
 
 namespace kora {
 
-// Not built yet: these actions do nothing and report nothing.
-const char* EmitCommand(Compile&) { return nullptr; }
-const char* EmitCommandWithParam(Compile&) { return nullptr; }
-const char* PushCommandName(Compile&) { return nullptr; }
-const char* NumberParam(Compile&) { return nullptr; }
-const char* StringParam(Compile&) { return nullptr; }
-const char* DefineMacro(Compile&) { return nullptr; }
+namespace {
+
+constexpr char kUndefinedSymbol[] = "Undefined symbol '%s'.";
+constexpr char kUnsupportedUsage[] = "Unsupported command usage";
+constexpr char kOutOfRange[] = "Numeric constant in string literal out of range";
+constexpr char kNullCharacter[] = "Null character in string literal";
+constexpr char kInvalidNumber[] = "Invalid number '%s'.";
+constexpr char kMacroRedefinition[] = "Redefinition of macro '%s'.";
+
+// Escape letters and the byte each stands for; "n" gives a carriage return
+// like "r", which is what the editor inserts for a line break.
+struct EscapeLetter {
+  char letter;
+  std::uint8_t value;
+};
+constexpr EscapeLetter kEscapeLetters[] = {
+    {'a', 7}, {'b', 8}, {'f', 12}, {'n', 13}, {'r', 13}, {'t', 9}, {'v', 11},
+};
+
+int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+void ClearParam(Compile& c) {
+  c.names.ParamBuffer.used = 0;
+  c.code.ParamKind = ParamNone;
+  c.code.ParamCount = 0;
+}
+
+// The name of the call being completed, taken from NameStack.
+std::string PopCallName(Compile& c) { return PoolName(c, PopName(c)); }
+
+// A use of a name that is neither built in nor a macro: the end byte keeps
+// CommandList from being empty, so the assignment does not also report
+// "Nothing defined".
+const char* EmitUndefined(Compile& c, const std::string& name) {
+  AppendByte(c, c.names.CommandList, kOpEnd);
+  return FormatMessage(c, kUndefinedSymbol, name.c_str());
+}
+
+// A call of a built-in command: parameter count, name item, call end, and
+// one more call end after a parameter.
+void AppendCall(Compile& c, const Symbol& symbol, int params) {
+  const char* name = kCommandTable[symbol.value].name;
+  std::vector<std::uint8_t> call = {static_cast<std::uint8_t>(kOpSmallNumber + params), kOpCommandName};
+  call.insert(call.end(), name, name + std::strlen(name));
+  call.push_back(0);
+  call.push_back(kOpCallEnd);
+  if (params > 0) call.push_back(kOpCallEnd);
+  AppendBytes(c, c.names.CommandList, call.data(), call.size());
+}
+
+// The item of the recorded parameter: a string, a small number in one byte,
+// or a number in its 4-byte form.
+void AppendParamItem(Compile& c) {
+  const GrowableBuffer& param = c.names.ParamBuffer;
+  std::vector<std::uint8_t> item;
+  if (c.code.ParamKind == ParamString) {
+    item.push_back(kOpString);
+    item.insert(item.end(), param.block.begin(), param.block.begin() + param.used);
+  } else {
+    const unsigned value = param.used >= 2 ? param.block[0] | param.block[1] << 8 : 0;
+    if (value <= 9) {
+      item.push_back(static_cast<std::uint8_t>(kOpSmallNumber + value));
+    } else {
+      item = {kOpNumber, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8), 0, 0};
+    }
+  }
+  AppendBytes(c, c.names.CommandList, item.data(), item.size());
+}
+
+void RecordNumber(Compile& c, std::uint16_t value) {
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+  AppendBytes(c, c.names.ParamBuffer, bytes, 2);
+  c.code.ParamKind = ParamNumber;
+  ++c.code.ParamCount;
+}
+
+// The text of a string literal without its quotes, decoded; `out_of_range`
+// is set when an escape's value does not fit in a byte.
+std::string DecodeString(std::string_view inner, bool& out_of_range) {
+  std::string out;
+  out_of_range = false;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] != '\\') {
+      out.push_back(inner[i]);
+      continue;
+    }
+    if (i + 1 == inner.size()) {  // a backslash with nothing behind it
+      out.push_back('\\');
+      break;
+    }
+    const char escape = inner[++i];
+    unsigned value = static_cast<unsigned char>(escape);
+    if (escape >= '0' && escape <= '7') {
+      value = 0;
+      std::size_t digits = 0;
+      for (; digits < 3 && i < inner.size() && inner[i] >= '0' && inner[i] <= '7'; ++digits, ++i) {
+        value = value * 8 + static_cast<unsigned>(inner[i] - '0');
+      }
+      --i;
+    } else if (escape == 'x') {
+      // Any number of digits; the value only has to be known up to 256.
+      value = 0;
+      for (; i + 1 < inner.size() && HexDigit(inner[i + 1]) >= 0; ++i) {
+        value = value * 16 + static_cast<unsigned>(HexDigit(inner[i + 1]));
+        if (value > 256) value = 256 + (value & 0xFF);
+      }
+    } else {
+      for (const EscapeLetter& letter : kEscapeLetters) {
+        if (letter.letter == escape) value = letter.value;
+      }
+    }
+    if (value > 255) out_of_range = true;
+    out.push_back(static_cast<char>(value & 0xFF));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t CodeItemLength(const std::uint8_t* item, std::size_t available) {
+  if (available == 0) return 0;
+  switch (item[0]) {
+    case kOpCommandName:
+    case kOpString: {
+      const void* zero = std::memchr(item + 1, 0, available - 1);
+      if (zero == nullptr) return available;
+      return static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - item) + 1;
+    }
+    case kOpNumber:
+      return available < 5 ? available : 5;
+    default:
+      return 1;
+  }
+}
+
+std::uint16_t CodeLength(const std::uint8_t* code, std::size_t available) {
+  std::size_t at = 0;
+  while (at < available) {
+    if (code[at] == kOpEnd) return static_cast<std::uint16_t>(at + 1);
+    at += CodeItemLength(code + at, available - at);
+  }
+  return static_cast<std::uint16_t>(available);
+}
+
+// command name = identifier: the name waits on NameStack for its call.
+const char* PushCommandName(Compile& c) {
+  PushName(c, ShiftedText(c));
+  return nullptr;
+}
+
+// parameter = number: decimal or "0x" hexadecimal, kept to 16 bits.
+const char* NumberParam(Compile& c) {
+  const std::string_view text = ShiftedText(c);
+  std::uint16_t value = 0;
+  if (text.size() >= 2 && text[0] == '0' && text[1] == 'x') {
+    for (std::size_t i = 2; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
+      value = static_cast<std::uint16_t>(value * 16 + HexDigit(text[i]));
+    }
+  } else {
+    std::size_t i = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) value = static_cast<std::uint16_t>(value * 10 + (text[i] - '0'));
+    if (i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E')) {
+      RecordNumber(c, 0);
+      return FormatMessage(c, kInvalidNumber);
+    }
+  }
+  RecordNumber(c, value);
+  return nullptr;
+}
+
+// parameter = string: decodes the escapes; one character in single quotes
+// is the number of its code.
+const char* StringParam(Compile& c) {
+  const std::string_view text = ShiftedText(c);
+  const char quote = text.empty() ? '\0' : text[0];
+  std::string_view inner = text.empty() ? text : text.substr(1);
+  // A literal that ran into the end of its line (already reported by the
+  // lexer) has no closing quote: its text is all that follows the opening.
+  const bool closed = !inner.empty() && inner.back() == quote && (inner.size() < 2 || inner[inner.size() - 2] != '\\');
+  if (closed) inner.remove_suffix(1);
+
+  bool out_of_range = false;
+  std::string decoded = DecodeString(inner, out_of_range);
+  GrowableBuffer& param = c.names.ParamBuffer;
+  const bool character = quote == '\'' && param.used + decoded.size() == 1;
+  bool null_character = false;
+  if (!character) {
+    // Every reader of an OpString item stops at its first zero byte, so the
+    // text is cut there and the item stays one item.
+    const std::size_t zero = decoded.find('\0');
+    null_character = zero != std::string::npos;
+    if (null_character) decoded.resize(zero);
+  }
+  AppendBytes(c, param, reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size());
+  AppendByte(c, param, 0);
+  c.code.ParamKind = character ? ParamNumber : ParamString;
+  ++c.code.ParamCount;
+  if (out_of_range) return FormatMessage(c, kOutOfRange);
+  if (null_character) return FormatMessage(c, kNullCharacter);
+  return nullptr;
+}
+
+// macro command = command name: a built-in call, or a macro's code copied in
+// place without its end byte.
+const char* EmitCommand(Compile& c) {
+  const std::string name = PopCallName(c);
+  const Symbol& symbol = *LookupSymbol(c, name);
+  switch (symbol.kind) {
+    case SymbolKind::Undefined:
+      return EmitUndefined(c, name);
+    case SymbolKind::Code: {
+      const GrowableBuffer& store = c.names.CodeStore;
+      const std::size_t available = symbol.value < store.used ? store.used - symbol.value : 0;
+      const std::uint16_t length = CodeLength(store.block.data() + symbol.value, available);
+      if (length > 1) {
+        // Copied through a local block: CommandList and CodeStore are apart,
+        // but a grown block may move.
+        std::vector<std::uint8_t> body(store.block.begin() + symbol.value,
+                                       store.block.begin() + symbol.value + length - 1);
+        AppendBytes(c, c.names.CommandList, body.data(), body.size());
+      }
+      return nullptr;
+    }
+    case SymbolKind::EditorCommand:
+    case SymbolKind::EnvironmentCommand:
+      AppendCall(c, symbol, 0);
+      return nullptr;
+  }
+  return nullptr;
+}
+
+// macro command = command name "(" parameter ")": a built-in call with its
+// one parameter; macros take no parameters.
+const char* EmitCommandWithParam(Compile& c) {
+  const std::string name = PopCallName(c);
+  const Symbol& symbol = *LookupSymbol(c, name);
+  if (c.code.ParamKind == ParamNone || c.code.ParamCount > 1) {
+    ClearParam(c);
+    return FormatMessage(c, kUnsupportedUsage);
+  }
+  switch (symbol.kind) {
+    case SymbolKind::Undefined:
+      ClearParam(c);
+      return EmitUndefined(c, name);
+    case SymbolKind::Code:
+      ClearParam(c);
+      return FormatMessage(c, kUnsupportedUsage);
+    case SymbolKind::EditorCommand:
+    case SymbolKind::EnvironmentCommand:
+      break;
+  }
+  AppendParamItem(c);
+  AppendCall(c, symbol, 1);
+  ClearParam(c);
+  return nullptr;
+}
+
+// macro definition: the body becomes the code of a new name.
+const char* DefineMacro(Compile& c) {
+  const std::string name = PopCallName(c);
+  Symbol& symbol = *LookupSymbol(c, name);
+  GrowableBuffer& list = c.names.CommandList;
+  if (symbol.kind != SymbolKind::Undefined) {
+    list.used = 0;
+    return FormatMessage(c, kMacroRedefinition, name.c_str());
+  }
+  AppendByte(c, list, kOpEnd);
+  symbol.kind = SymbolKind::Code;
+  symbol.value = AppendCode(c, list.block.data(), list.used);
+  list.used = 0;
+  return nullptr;
+}
 
 }  // namespace kora

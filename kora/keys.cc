@@ -1,16 +1,278 @@
+#include "keys.h"
+
+#include <string_view>
+
 #include "actions.h"
+#include "compile.h"
+#include "diagnostics.h"
 
 namespace kora {
 
-// Not built yet: these actions do nothing and report nothing.
-const char* EndKeyAssignment(Compile&) { return nullptr; }
-const char* BeginKeySequence(Compile&) { return nullptr; }
-const char* AddSequenceKey(Compile&) { return nullptr; }
-const char* AddSequenceKeyAllForms(Compile&) { return nullptr; }
-const char* AddSequenceKeyEitherCase(Compile&) { return nullptr; }
-const char* ClearModifiers(Compile&) { return nullptr; }
-const char* AddCtrlModifier(Compile&) { return nullptr; }
-const char* AddAltModifier(Compile&) { return nullptr; }
-const char* AddShiftModifier(Compile&) { return nullptr; }
+namespace {
+
+constexpr char kInvalidKey[] = "Invalid key.";
+constexpr char kKeyRedefinition[] = "Redefinition of key.";
+constexpr char kNothingDefined[] = "Nothing defined";
+constexpr char kTooManyTables[] = "Too many key tables.";
+constexpr char kFormsLast[] = "Key forms must end the key sequence.";
+
+struct KeyName {
+  const char* name;
+  std::uint16_t code;
+};
+
+// Named keys; "esc" and "space" are the plain characters 27 and 32, while
+// "star", "minus" and "plus" are keys of their own (the keypad's).
+constexpr KeyName kKeyNameTable[] = {
+    {"home", 14036}, {"end", 14035},   {"pgup", 14033},   {"pgdn", 14034}, {"lfar", 14037},
+    {"rgar", 14039}, {"upar", 14038},  {"dnar", 14040},   {"ins", 14045},  {"del", 14046},
+    {"enter", 14013}, {"return", 14013}, {"bksp", 14008}, {"tab", 14009},  {"esc", 27},
+    {"star", 14106}, {"minus", 14109}, {"plus", 14107},   {"space", 32},   {"prtsc", 14042},
+};
+
+// ORDER: indexed by ModifierMask (Shift 1, Ctrl 2, Alt 4).
+constexpr std::uint16_t kModifierOffset[8] = {0, 15024, 14256, 15280, 14512, 15536, 14768, 15792};
+
+bool IsLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
+
+// The key of a one-character token.
+std::uint16_t CharacterKey(unsigned char ch, std::uint8_t mask) {
+  if (IsLetter(ch)) {
+    const std::uint16_t upper = ch & ~0x20u;
+    if (mask == 0) return ch;
+    if (mask == kShiftModifier) return upper;
+    if (mask == kCtrlModifier) return ch & 31;
+    return ApplyModifiers(upper, mask);
+  }
+  if (IsDigit(ch)) {
+    if (mask == kCtrlModifier && ch == '6') return 30;
+    return ApplyModifiers(ch, mask);
+  }
+  if (mask == kCtrlModifier) {
+    // The four characters that have a control code of their own.
+    if (ch == '[' || ch == '\\' || ch == ']' || ch == '^') return ch & 31;
+    return static_cast<std::uint16_t>(ch + kModifierOffset[kCtrlModifier]);
+  }
+  return ApplyModifiers(ch, mask);
+}
+
+// n for a token F<n> with n from 1 to 12 (leading zeros allowed), else 0.
+int FunctionKeyNumber(std::string_view text) {
+  if (text.size() < 2 || (text[0] != 'F' && text[0] != 'f')) return 0;
+  int n = 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (!IsDigit(static_cast<unsigned char>(text[i]))) return 0;
+    n = n * 10 + (text[i] - '0');
+    if (n > 12) return 0;
+  }
+  return n;
+}
+
+const char* Failed(Compile& c, const char* message) {
+  c.keys.AssignmentDead = true;
+  return FormatMessage(c, message);
+}
+
+// A step's message also ends the assignment.
+const char* Checked(Compile& c, const char* message) {
+  if (message != nullptr) c.keys.AssignmentDead = true;
+  return message;
+}
+
+// What every key step after the first settles before its own key: a dead
+// assignment (or one without a key to continue from) stays silent, and
+// letter forms must be the last step. True when the step goes on.
+bool FurtherStepGoesOn(Compile& c, const char*& message) {
+  KeyState& k = c.keys;
+  message = nullptr;
+  if (k.AssignmentDead || k.CurrentKeyNode == nullptr) {
+    k.AssignmentDead = true;
+    return false;
+  }
+  if (k.FormsGiven) {
+    message = Failed(c, kFormsLast);
+    return false;
+  }
+  k.ExtraForms = {};
+  return true;
+}
+
+// A further key of a sequence, from the token with its modifiers.
+const char* PlainFurtherKey(Compile& c) {
+  const std::uint16_t code = KeyCodeOfToken(c);
+  const char* message;
+  if (!FurtherStepGoesOn(c, message)) return message;
+  if (code == 0) return Failed(c, kInvalidKey);
+  return Checked(c, AddNextKey(c, code));
+}
+
+// The forms of a letter key written after "^" or "@", all keys of the
+// sub-table that follows the previous key; every form but the last goes
+// into an ExtraForms slot.
+const char* LetterForms(Compile& c, const std::uint16_t* forms, std::size_t count) {
+  KeyState& k = c.keys;
+  const std::string_view text = ShiftedText(c);
+  if (text.size() != 1 || !IsLetter(static_cast<unsigned char>(text[0]))) return PlainFurtherKey(c);
+  k.ModifierMask = 0;  // the forms are fixed: modifiers before the letter do not count
+  const char* message;
+  if (!FurtherStepGoesOn(c, message)) return message;
+  k.FormsGiven = true;
+  const std::uint16_t letter = static_cast<unsigned char>(text[0]) & 31;
+  KeyNode* previous = k.CurrentKeyNode;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      k.ExtraForms[i - 1] = k.CurrentKeyNode;
+      k.CurrentKeyNode = previous;
+      k.CurrentTable = previous->SubTable;
+    }
+    if (const char* failure = AddNextKey(c, letter | forms[i])) return Checked(c, failure);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::uint16_t ApplyModifiers(std::uint16_t code, std::uint8_t mask) {
+  if (mask != 0 && code >= kExtendedKeyBase) code = static_cast<std::uint16_t>(code - kExtendedKeyBase);
+  return static_cast<std::uint16_t>(code + kModifierOffset[mask & 7]);
+}
+
+std::uint16_t KeyCodeOfToken(Compile& c) {
+  const std::uint8_t mask = c.keys.ModifierMask & 7;
+  c.keys.ModifierMask = 0;
+  const std::string_view text = ShiftedText(c);
+  if (text.size() == 1) return CharacterKey(static_cast<unsigned char>(text[0]), mask);
+  if (const int n = FunctionKeyNumber(text)) return ApplyModifiers(static_cast<std::uint16_t>(kFunctionKeyBase + n), mask);
+  for (const KeyName& row : kKeyNameTable) {
+    if (SameIgnoringCase(text, row.name)) return ApplyModifiers(row.code, mask);
+  }
+  return 0;
+}
+
+KeyNode* FindOrAddKey(Compile& c, std::uint16_t code) {
+  KeyState& k = c.keys;
+  KeyNode*& head = k.KeyTables[k.CurrentTable];
+  for (KeyNode* node = head; node != nullptr; node = node->next) {
+    if (node->key != code) continue;
+    if (node->SubTable == 0) return nullptr;
+    k.CurrentTable = node->SubTable;
+    k.CurrentKeyNode = node;
+    return node;
+  }
+  KeyNode& node = k.nodes.emplace_back();
+  node.key = code;
+  node.next = head;
+  head = &node;
+  k.CurrentKeyNode = &node;
+  return &node;
+}
+
+void OpenSubTable(Compile& c) {
+  KeyState& k = c.keys;
+  Symbol* binding = NewBinding(c);
+  binding->kind = SymbolKind::Code;
+  const std::uint8_t n = ++k.LastTableNumber;
+  const std::uint8_t reference[2] = {kSubTableRef, n};
+  binding->value = AppendCode(c, reference, sizeof reference);
+  k.CurrentTable = n;
+  k.CurrentKeyNode->SubTable = n;
+  k.CurrentKeyNode->binding = binding;
+}
+
+const char* AddNextKey(Compile& c, std::uint16_t code) {
+  KeyState& k = c.keys;
+  if (k.CurrentKeyNode->SubTable == 0) {
+    if (k.LastTableNumber == kMaxTableNumber) return FormatMessage(c, kTooManyTables);
+    OpenSubTable(c);
+  }
+  if (FindOrAddKey(c, code) == nullptr) return FormatMessage(c, kKeyRedefinition);
+  return nullptr;
+}
+
+// key sequence = key specifier: the first key, in the main table.
+const char* BeginKeySequence(Compile& c) {
+  KeyState& k = c.keys;
+  k.AssignmentDead = false;
+  k.FormsGiven = false;
+  k.ExtraForms = {};
+  const std::uint16_t code = KeyCodeOfToken(c);
+  if (code == 0) return Failed(c, kInvalidKey);
+  k.CurrentTable = 0;
+  if (FindOrAddKey(c, code) == nullptr) return Failed(c, kKeyRedefinition);
+  return nullptr;
+}
+
+// key sequence "+" key specifier.
+const char* AddSequenceKey(Compile& c) { return PlainFurtherKey(c); }
+
+// key sequence "+" "^" letter: the Ctrl, upper-case and lower-case forms.
+const char* AddSequenceKeyAllForms(Compile& c) {
+  static constexpr std::uint16_t kForms[] = {0, 64, 96};
+  return LetterForms(c, kForms, 3);
+}
+
+// key sequence "+" "@" letter: the upper-case and lower-case forms.
+const char* AddSequenceKeyEitherCase(Compile& c) {
+  static constexpr std::uint16_t kForms[] = {64, 96};
+  return LetterForms(c, kForms, 2);
+}
+
+// key specifier = key without modifiers.
+const char* ClearModifiers(Compile& c) {
+  c.keys.ModifierMask = 0;
+  return nullptr;
+}
+
+const char* AddCtrlModifier(Compile& c) {
+  c.keys.ModifierMask |= kCtrlModifier;
+  return nullptr;
+}
+
+const char* AddAltModifier(Compile& c) {
+  c.keys.ModifierMask |= kAltModifier;
+  return nullptr;
+}
+
+const char* AddShiftModifier(Compile& c) {
+  c.keys.ModifierMask |= kShiftModifier;
+  return nullptr;
+}
+
+// key assignment: binds the last key (and the ExtraForms) to the compiled
+// commands; a prefix key cannot also be bound, or its sequences would be
+// lost.
+const char* EndKeyAssignment(Compile& c) {
+  KeyState& k = c.keys;
+  GrowableBuffer& list = c.names.CommandList;
+  const auto close = [&] {
+    list.used = 0;
+    k.ExtraForms = {};
+  };
+  if (k.AssignmentDead || k.CurrentKeyNode == nullptr) {
+    close();
+    return nullptr;
+  }
+  if (list.used == 0) {
+    close();
+    return FormatMessage(c, kNothingDefined);
+  }
+  bool prefix = k.CurrentKeyNode->SubTable != 0;
+  for (const KeyNode* form : k.ExtraForms) prefix = prefix || (form != nullptr && form->SubTable != 0);
+  if (prefix) {
+    close();
+    return FormatMessage(c, kKeyRedefinition);
+  }
+  AppendByte(c, list, kOpEnd);
+  Symbol* binding = NewBinding(c);
+  binding->kind = SymbolKind::Code;
+  k.CurrentKeyNode->binding = binding;
+  for (KeyNode* form : k.ExtraForms) {
+    if (form != nullptr) form->binding = binding;
+  }
+  binding->value = AppendCode(c, list.block.data(), list.used);
+  close();
+  return nullptr;
+}
 
 }  // namespace kora

@@ -1,7 +1,234 @@
+#include "names.h"
+
+#include <algorithm>
+#include <cstring>
+
 #include "actions.h"
+#include "compile.h"
+#include "diagnostics.h"
 
 namespace kora {
 
-void InitNameTable(Compile&) {}
+namespace {
+
+constexpr SymbolKind kEd = SymbolKind::EditorCommand;
+constexpr SymbolKind kEnv = SymbolKind::EnvironmentCommand;
+
+// The zero-terminated text that starts at a pool position.
+std::string_view PoolText(const NameTable& names, std::size_t offset) {
+  const char* start = reinterpret_cast<const char*>(names.NamePool.block.data()) + offset;
+  const void* zero = std::memchr(start, 0, names.NamePool.used - offset);
+  std::size_t length = zero ? static_cast<const char*>(zero) - start : names.NamePool.used - offset;
+  return std::string_view(start, length);
+}
+
+// True when the zero-terminated text at a pool position is the name,
+// ignoring letter case; the name holds no zero byte.
+bool PoolTextIs(const NameTable& names, std::size_t offset, std::string_view name) {
+  if (names.NamePool.used - offset < name.size() + 1) return false;
+  const std::uint8_t* text = names.NamePool.block.data() + offset;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (AsciiLower(static_cast<char>(text[i])) != AsciiLower(name[i])) return false;
+  }
+  return text[name.size()] == 0;
+}
+
+void ResetBuffer(GrowableBuffer& buffer, std::uint16_t capacity) {
+  buffer.block.assign(capacity, 0);
+  buffer.capacity = capacity;
+  buffer.used = 0;
+}
+
+}  // namespace
+
+// ORDER: a row's position is the value of its symbol (the row number);
+// rows 0 to 113 are editor commands, rows 114 to 213 environment commands.
+const std::array<CommandRow, kCommandCount> kCommandTable = {{
+    {"BackspaceDelete", kEd}, {"BottomOfScreen", kEd}, {"OstroHome", kEd}, {"OstroEnd", kEd},
+    {"OstroBackspace", kEd}, {"OstroTab", kEd}, {"OstroBackTab", kEd}, {"OstroDelete", kEd},
+    {"OstroInclusiveMark", kEd}, {"OstroNonInclusiveMark", kEd}, {"OstroColumnMark", kEd},
+    {"OstroLineMark", kEd}, {"OstroLeft", kEd}, {"OstroRight", kEd}, {"OstroWordLeft", kEd},
+    {"OstroWordRight", kEd}, {"OstroLineUp", kEd}, {"OstroLineDown", kEd}, {"OstroPageUp", kEd},
+    {"OstroPageDown", kEd}, {"OstroFileBeg", kEd}, {"OstroFileEnd", kEd},
+    {"CenterFixScreenPos", kEd}, {"CenterLineInWindow", kEd}, {"CopyBlock", kEd},
+    {"CursorCharLeft", kEd}, {"CursorCharRight", kEd}, {"CursorDown", kEd}, {"CursorLeft", kEd},
+    {"CursorLeftSkipWord", kEd}, {"CursorLeftSkipNonWord", kEd}, {"CursorLeftSkipWhite", kEd},
+    {"CursorLeftSkipNonWhite", kEd}, {"CursorLineToWindowTop", kEd},
+    {"CursorLineToWindowBottom", kEd}, {"CursorRight", kEd}, {"CursorRightSkipWord", kEd},
+    {"CursorRightSkipNonWord", kEd}, {"CursorRightSkipWhite", kEd},
+    {"CursorRightSkipNonWhite", kEd}, {"CursorSwitchedLeft", kEd}, {"CursorSwitchedRight", kEd},
+    {"CursorUp", kEd}, {"DeleteBlankLines", kEd}, {"DeleteBlock", kEd}, {"DeleteChar", kEd},
+    {"DeleteLine", kEd}, {"DeleteTempBlock", kEd}, {"DeleteToEOL", kEd}, {"DeleteWord", kEd},
+    {"EndCursor", kEd}, {"EpsilonMarkKillLine", kEd}, {"ExtendBlockBeg", kEd},
+    {"ExtendBlockEnd", kEd}, {"FirstNonBlank", kEd}, {"FixCursorPos", kEd}, {"FixScreenPos", kEd},
+    {"FullPaintScreen", kEd}, {"HideBlock", kEd}, {"HighlightBlock", kEd}, {"HomeCursor", kEd},
+    {"IndentBlock", kEd}, {"InsertText", kEd}, {"LeftOfLine", kEd}, {"LeftOfScreen", kEd},
+    {"LiteralChar", kEd}, {"LowerCaseBlock", kEd}, {"MarkBufModified", kEd},
+    {"MarkBufUnModified", kEd}, {"MatchPairBackward", kEd}, {"MatchPairForward", kEd},
+    {"MoveBlock", kEd}, {"MoveToBlockBeg", kEd}, {"MoveToBlockEnd", kEd}, {"MoveToMark", kEd},
+    {"MoveToPrevPos", kEd}, {"MoveToTempPos", kEd}, {"NullCmd", kEd}, {"OutdentBlock", kEd},
+    {"PageDown", kEd}, {"PageScreenDown", kEd}, {"PageScreenUp", kEd}, {"PageUp", kEd},
+    {"PaintScreen", kEd}, {"PlaybackKeyMacro", kEd}, {"RecordKeyMacro", kEd}, {"ReDo", kEd},
+    {"RightOfLine", kEd}, {"RightOfScreen", kEd}, {"RightOfWord", kEd}, {"ScrollScreenDown", kEd},
+    {"ScrollScreenUp", kEd}, {"SetBlockBeg", kEd}, {"SetBlockEnd", kEd}, {"SetColumnBlock", kEd},
+    {"SetInclusiveBlock", kEd}, {"SetLineBlock", kEd}, {"SetMark", kEd},
+    {"SetNonInclusiveBlock", kEd}, {"SetPrevPos", kEd}, {"SetTempEndPos", kEd}, {"SetTempPos", kEd},
+    {"SmartRefreshScreen", kEd}, {"SmartTab", kEd}, {"SwapPrevPos", kEd}, {"TabifyRegion", kEd},
+    {"ToggleCase", kEd}, {"ToggleHideBlock", kEd}, {"TopOfScreen", kEd}, {"UnDo", kEd},
+    {"UntabifyRegion", kEd}, {"UpperCaseBlock", kEd}, {"WordLeft", kEd}, {"WordRight", kEd},
+    {"AddWatch", kEnv}, {"BrowseMenu", kEnv}, {"ChangeDirectory", kEnv}, {"ChangeModeFlags", kEnv},
+    {"ClipAppendNextCut", kEnv}, {"ClipCopy", kEnv}, {"ClipCut", kEnv},
+    {"ClipMaybeAppendCut", kEnv}, {"ClipPaste", kEnv}, {"ClipReplaceNextCut", kEnv},
+    {"ClipShow", kEnv}, {"CloseWindow", kEnv}, {"CompileFile", kEnv}, {"CompileMenu", kEnv},
+    {"CompilerOptions", kEnv}, {"DebugMenu", kEnv}, {"EditMenu", kEnv}, {"FileMenu", kEnv},
+    {"GetFindString", kEnv}, {"GoToLine", kEnv}, {"GotoWindow1", kEnv}, {"GotoWindow2", kEnv},
+    {"GotoWindow3", kEnv}, {"GotoWindow4", kEnv}, {"GotoWindow5", kEnv}, {"GotoWindow6", kEnv},
+    {"GotoWindow7", kEnv}, {"GotoWindow8", kEnv}, {"GotoWindow9", kEnv}, {"Help", kEnv},
+    {"HelpIndex", kEnv}, {"HelpMenu", kEnv}, {"IncrementalSearch", kEnv}, {"Inspect", kEnv},
+    {"LastHelp", kEnv}, {"MakeProject", kEnv}, {"Menu", kEnv}, {"Modify", kEnv},
+    {"NextError", kEnv}, {"NextWindow", kEnv}, {"OpenFile", kEnv}, {"OptionsMenu", kEnv},
+    {"PrevError", kEnv}, {"PrevWindow", kEnv}, {"PrintBlock", kEnv}, {"ProjectMenu", kEnv},
+    {"Quit", kEnv}, {"ReadBlock", kEnv}, {"RepeatReplace", kEnv}, {"RepeatSearch", kEnv},
+    {"Replace", kEnv}, {"ResetProgram", kEnv}, {"ReverseReplace", kEnv}, {"ReverseSearch", kEnv},
+    {"RunMenu", kEnv}, {"RunProgram", kEnv}, {"RunToHere", kEnv}, {"SaveAll", kEnv},
+    {"SaveFile", kEnv}, {"SaveFileAs", kEnv}, {"SearchMenu", kEnv}, {"SetAutoIndent", kEnv},
+    {"SetAutoOutdent", kEnv}, {"SetCursorThroughTabMode", kEnv}, {"SetInsertMode", kEnv},
+    {"SetOptimalFillMode", kEnv}, {"SetTabbingMode", kEnv}, {"Step", kEnv},
+    {"SyntaxHighlight", kEnv}, {"SystemMenu", kEnv}, {"ToggleAutoIndent", kEnv},
+    {"ToggleAutoOutdent", kEnv}, {"ToggleBreakpoint", kEnv}, {"ToggleCaseSensitive", kEnv},
+    {"ToggleCursorThroughTabMode", kEnv}, {"ToggleInsert", kEnv}, {"ToggleMarginMarker", kEnv},
+    {"ToggleOptimalFillMode", kEnv}, {"ToggleRegExp", kEnv}, {"ToggleTabbingMode", kEnv},
+    {"Trace", kEnv}, {"Transfer0", kEnv}, {"Transfer1", kEnv}, {"Transfer2", kEnv},
+    {"Transfer3", kEnv}, {"Transfer4", kEnv}, {"Transfer5", kEnv}, {"Transfer6", kEnv},
+    {"Transfer7", kEnv}, {"Transfer8", kEnv}, {"Transfer9", kEnv}, {"ViewCallStack", kEnv},
+    {"ViewUserScreen", kEnv}, {"WindowList", kEnv}, {"WindowMenu", kEnv}, {"WindowCascade", kEnv},
+    {"WindowTile", kEnv}, {"WordHelp", kEnv}, {"WriteBlock", kEnv}, {"ZoomWindow", kEnv},
+}};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view ShiftedText(const Compile& c) {
+  const auto& text = c.driver.ScriptText;
+  std::size_t end = std::min<std::size_t>(c.parser.ShiftedToken.end, text.size());
+  std::size_t start = std::min<std::size_t>(c.parser.ShiftedToken.start, end);
+  return std::string_view(reinterpret_cast<const char*>(text.data()) + start, end - start);
+}
+
+std::string PoolName(const Compile& c, std::uint16_t offset) {
+  if (offset >= c.names.NamePool.used) return std::string();
+  return std::string(PoolText(c.names, offset));
+}
+
+std::uint8_t NameHash(std::string_view name) {
+  unsigned sum = 0;
+  for (char ch : name) sum += static_cast<unsigned char>(ch) | 0x20u;
+  return static_cast<std::uint8_t>(sum % 256);
+}
+
+void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed) {
+  if (buffer.capacity >= needed) return;
+  if (needed > kBufferLimit) OutOfMemory(c);
+  buffer.capacity = static_cast<std::uint16_t>(std::min(buffer.capacity + needed, kBufferLimit));
+  buffer.block.resize(buffer.capacity);
+}
+
+void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;
+  GrowBuffer(c, buffer, buffer.used + count);
+  std::memcpy(buffer.block.data() + buffer.used, bytes, count);
+  buffer.used = static_cast<std::uint16_t>(buffer.used + count);
+}
+
+void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte) { AppendBytes(c, buffer, &byte, 1); }
+
+// Finds a name in the pool by a scan for its first character, so a name may
+// also be found as the tail of a longer one; a new name is added with its
+// first letter in lower case.
+std::uint16_t InternName(Compile& c, std::string_view name) {
+  NameTable& names = c.names;
+  // Names are C strings: a zero byte ends one.
+  name = name.substr(0, name.find('\0'));
+  if (names.NamePool.used == 0) AppendByte(c, names.NamePool, 0);
+  const char key = name.empty() ? '\0' : AsciiLower(name[0]);
+  const char* pool = reinterpret_cast<const char*>(names.NamePool.block.data());
+  for (std::size_t at = 0; at < names.NamePool.used; ++at) {
+    const void* hit = std::memchr(pool + at, key, names.NamePool.used - at);
+    if (hit == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(hit) - pool);
+    if (PoolTextIs(names, at, name)) return static_cast<std::uint16_t>(at);
+  }
+  const std::uint16_t offset = names.NamePool.used;
+  GrowBuffer(c, names.NamePool, offset + name.size() + 1);
+  std::uint8_t* copy = names.NamePool.block.data() + offset;
+  std::memcpy(copy, name.data(), name.size());
+  copy[name.size()] = 0;
+  if (!name.empty()) copy[0] = static_cast<std::uint8_t>(AsciiLower(name[0]));
+  names.NamePool.used = static_cast<std::uint16_t>(offset + name.size() + 1);
+  return offset;
+}
+
+Symbol* LookupSymbol(Compile& c, std::string_view name) {
+  name = name.substr(0, name.find('\0'));
+  Symbol*& head = c.names.SymbolTable[NameHash(name)];
+  for (Symbol* symbol = head; symbol != nullptr; symbol = symbol->next) {
+    if (PoolTextIs(c.names, symbol->name, name)) return symbol;
+  }
+  const std::uint16_t offset = InternName(c, name);
+  Symbol& symbol = c.names.symbols.emplace_back();
+  symbol.name = offset;
+  symbol.next = head;
+  head = &symbol;
+  return &symbol;
+}
+
+Symbol* NewBinding(Compile& c) { return &c.names.symbols.emplace_back(); }
+
+std::uint16_t PushName(Compile& c, std::string_view name) {
+  GrowableBuffer& stack = c.names.NameStack;
+  GrowBuffer(c, stack, stack.used + 2);
+  const std::uint16_t offset = InternName(c, name);
+  stack.block[stack.used] = static_cast<std::uint8_t>(offset & 0xFF);
+  stack.block[stack.used + 1] = static_cast<std::uint8_t>(offset >> 8);
+  stack.used = static_cast<std::uint16_t>(stack.used + 2);
+  return offset;
+}
+
+std::uint16_t PopName(Compile& c) {
+  GrowableBuffer& stack = c.names.NameStack;
+  if (stack.used < 2) return 0;
+  stack.used = static_cast<std::uint16_t>(stack.used - 2);
+  return static_cast<std::uint16_t>(stack.block[stack.used] | stack.block[stack.used + 1] << 8);
+}
+
+std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t count) {
+  const std::uint16_t offset = c.names.CodeStore.used;
+  AppendBytes(c, c.names.CodeStore, bytes, count);
+  return offset;
+}
+
+void InitNameTable(Compile& c) {
+  NameTable& names = c.names;
+  ResetBuffer(names.CodeStore, kCodeStoreSize);
+  ResetBuffer(names.CommandList, kCommandListSize);
+  ResetBuffer(names.NamePool, kNamePoolSize);
+  names.NamePool.used = 1;  // byte 0 is the empty name
+  ResetBuffer(names.NameStack, 2 * kNameStackEntries);
+  ResetBuffer(names.ParamBuffer, kParamBufferSize);
+  names.SymbolTable.fill(nullptr);
+  names.symbols.clear();
+  c.code.ParamKind = ParamNone;
+  c.code.ParamCount = 0;
+  for (std::size_t row = 0; row < kCommandTable.size(); ++row) {
+    Symbol* symbol = LookupSymbol(c, kCommandTable[row].name);
+    symbol->kind = kCommandTable[row].kind;
+    symbol->value = static_cast<std::uint16_t>(row);
+  }
+}
 
 }  // namespace kora

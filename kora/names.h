@@ -2,8 +2,104 @@
 // built-in command vocabulary.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace kora {
 
-struct NameTable {};
+struct Compile;
+
+// A growable block of bytes. Lengths and capacities are 16-bit: the
+// configuration file addresses everything with 16-bit offsets.
+struct GrowableBuffer {
+  std::vector<std::uint8_t> block;  // always `capacity` bytes
+  std::uint16_t used = 0;
+  std::uint16_t capacity = 0;
+};
+
+// No buffer ever grows past this size.
+inline constexpr std::size_t kBufferLimit = 65535;
+
+enum class SymbolKind : std::int32_t {
+  Undefined = 0,           // used as a name, never defined
+  EditorCommand = 1,       // value: row in kCommandTable
+  Code = 2,                // value: offset of a code sequence in CodeStore
+  EnvironmentCommand = 4,  // value: row in kCommandTable
+};
+
+// A named symbol, or (name 0, no next) the unnamed binding of a key.
+struct Symbol {
+  std::uint16_t name = 0;  // offset in NamePool
+  SymbolKind kind = SymbolKind::Undefined;
+  std::uint16_t value = 0;
+  Symbol* next = nullptr;  // next symbol of the same SymbolTable chain
+};
+
+struct CommandRow {
+  const char* name;  // the form compiled code carries
+  SymbolKind kind;
+};
+
+inline constexpr std::size_t kCommandCount = 214;
+extern const std::array<CommandRow, kCommandCount> kCommandTable;
+
+inline constexpr std::uint16_t kNamePoolSize = 1024;
+inline constexpr std::uint16_t kCodeStoreSize = 4096;
+inline constexpr std::uint16_t kCommandListSize = 1024;
+inline constexpr std::uint16_t kParamBufferSize = 256;
+inline constexpr std::uint16_t kNameStackEntries = 20;
+
+struct NameTable {
+  GrowableBuffer NamePool;     // zero-terminated names; offset 0 is the empty name
+  GrowableBuffer CodeStore;    // finished code sequences
+  GrowableBuffer CommandList;  // code of the assignment or macro body being compiled
+  GrowableBuffer ParamBuffer;  // the encoded parameter of the call being compiled
+  GrowableBuffer NameStack;    // 16-bit NamePool offsets, low byte first
+  std::array<Symbol*, 256> SymbolTable{};
+  std::deque<Symbol> symbols;  // every Symbol record; a deque keeps them in place
+};
+
+// Equal texts, ASCII letters compared without regard to case.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// The text of the most recently shifted token (bounded by the script text).
+std::string_view ShiftedText(const Compile& c);
+
+// The name at a NamePool offset.
+std::string PoolName(const Compile& c, std::uint16_t offset);
+
+// 0 to 255; upper- and lower-case letters hash alike.
+std::uint8_t NameHash(std::string_view name);
+
+// Makes room for `needed` bytes in all; a size past kBufferLimit stops the
+// compile as exhausted memory.
+void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed);
+
+// Appends bytes to the end of a buffer, growing it first.
+void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, std::size_t count);
+void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte);
+
+// The NamePool offset of a name, stored first when it is new.
+std::uint16_t InternName(Compile& c, std::string_view name);
+
+// The symbol of a name, ignoring letter case; a new name gets an Undefined one.
+Symbol* LookupSymbol(Compile& c, std::string_view name);
+
+// A new unnamed symbol with every field zero.
+Symbol* NewBinding(Compile& c);
+
+// Pushes a name's offset on NameStack and returns it.
+std::uint16_t PushName(Compile& c, std::string_view name);
+
+// The top offset of NameStack, removed; 0 (the empty name) when empty.
+std::uint16_t PopName(Compile& c);
+
+// Appends a finished code sequence to CodeStore; returns its offset.
+std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace kora

@@ -1,8 +1,135 @@
+#include "writer.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
 #include "actions.h"
+#include "codegen.h"
+#include "compile.h"
+#include "diagnostics.h"
+#include "platform.h"
 
 namespace kora {
 
-// Not built yet: writes nothing and reports nothing.
-const char* WriteConfigFile(Compile&) { return nullptr; }
+namespace {
+
+constexpr char kTooLarge[] = "Configuration file too large.";
+constexpr char kCantWrite[] = "Can't write file %s.";
+
+constexpr std::uint16_t kFormatVersion = 1;
+
+// The characters that make up words for the editor: a bit per code, the
+// most significant bit of each byte first: digits, letters, "_" and the
+// letters above 127.
+constexpr std::array<std::uint8_t, 32> kWordCharSet = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xC0, 0x7F, 0xFF, 0xFF, 0xE1, 0x7F, 0xFF, 0xFF, 0xE0,
+    0xFF, 0xFF, 0xFF, 0xE0, 0xFC, 0x00, 0x04, 0x00, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF,
+};
+
+// Bracket pairs the editor matches: a flag (0 not nested, 1 nested, 2 end of
+// the table), the opening and the closing delimiter, two bytes each.
+constexpr std::array<std::uint8_t, kDelimiterPairsSize> kDelimiterPairs = {
+    0, '/', '*', '*', '/',  //
+    1, '(', 0,   ')', 0,    //
+    1, '[', 0,   ']', 0,    //
+    1, '{', 0,   '}', 0,    //
+    1, '<', 0,   '>', 0,    //
+    0, '"', 0,   '"', 0,    //
+    0, '\'', 0,  '\'', 0,   //
+    2, 0,   0,   0,   0,    //
+};
+
+void PutWord(std::vector<std::uint8_t>& image, std::size_t value) {
+  image.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  image.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
+}
+
+// The code of a binding as stored: a sub-table reference, or a code
+// sequence up to its end byte.
+std::size_t StoredCodeLength(const GrowableBuffer& store, std::uint16_t offset) {
+  if (offset >= store.used) return 0;
+  if (store.block[offset] == kSubTableRef) return std::min<std::size_t>(2, store.used - offset);
+  return CodeLength(store.block.data() + offset, store.used - offset);
+}
+
+void DeleteCreatedFile(const Compile& c) {
+  if (c.driver.OutputCreated) RemoveFile(c.driver.OutputFile);
+}
+
+}  // namespace
+
+bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
+  const KeyState& k = c.keys;
+  const GrowableBuffer& store = c.names.CodeStore;
+  const std::size_t tables = k.LastTableNumber + 1u;
+  const std::size_t code_start = kHeaderSize + kDirectoryEntrySize * tables;
+
+  // Code area: each binding's code once, in the order its first key is met.
+  std::vector<std::uint8_t> code;
+  std::map<const Symbol*, std::size_t> code_offset;
+  std::vector<std::size_t> entry_count(tables, 0);
+  for (std::size_t t = 0; t < tables; ++t) {
+    for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
+      if (node->binding == nullptr) continue;
+      ++entry_count[t];
+      if (code_offset.count(node->binding) != 0) continue;
+      code_offset[node->binding] = code_start + code.size();
+      const std::uint16_t at = node->binding->value;
+      const std::size_t length = StoredCodeLength(store, at);
+      code.insert(code.end(), store.block.begin() + at, store.block.begin() + at + length);
+    }
+  }
+  if (code.size() > kMaxCodeArea) return false;
+
+  const std::size_t entries_start = code_start + code.size();
+  std::size_t entries = 0;
+  for (std::size_t count : entry_count) entries += count;
+  const std::size_t delimiters = entries_start + kKeyEntrySize * entries;
+  const std::size_t total = delimiters + kDelimiterPairsSize;
+  if (total > kMaxImageSize) return false;
+
+  image.clear();
+  image.reserve(total);
+  PutWord(image, total);
+  PutWord(image, kFormatVersion);
+  PutWord(image, delimiters);
+  image.insert(image.end(), kWordCharSet.begin(), kWordCharSet.end());
+  std::size_t first_entry = entries_start;
+  for (std::size_t count : entry_count) {
+    PutWord(image, first_entry);
+    PutWord(image, count);
+    first_entry += kKeyEntrySize * count;
+  }
+  image.insert(image.end(), code.begin(), code.end());
+  for (std::size_t t = 0; t < tables; ++t) {
+    for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
+      if (node->binding == nullptr) continue;
+      PutWord(image, node->key);
+      PutWord(image, code_offset[node->binding]);
+    }
+  }
+  image.insert(image.end(), kDelimiterPairs.begin(), kDelimiterPairs.end());
+  return true;
+}
+
+// script: without errors, the whole configuration file in one write; with
+// errors, nothing, and a file this run created goes again.
+const char* WriteConfigFile(Compile& c) {
+  if (c.driver.ErrorCount != 0) {
+    DeleteCreatedFile(c);
+    return nullptr;
+  }
+  std::vector<std::uint8_t> image;
+  if (!BuildConfigImage(c, image)) {
+    DeleteCreatedFile(c);
+    return FormatMessage(c, kTooLarge);
+  }
+  if (!ReplaceFileContent(c.driver.OutputFile, image.data(), image.size())) {
+    DeleteCreatedFile(c);
+    return FormatMessage(c, kCantWrite, c.driver.OutputPath.c_str());
+  }
+  return nullptr;
+}
 
 }  // namespace kora

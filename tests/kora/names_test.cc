@@ -1,0 +1,148 @@
+#include "names.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "actions.h"
+#include "compile.h"
+#include "diagnostics.h"
+
+namespace kora {
+namespace {
+
+TEST(CommandTable, EveryRowResolvesToItsRowAndKindInAnyCase) {
+  Compile c;
+  InitNameTable(c);
+  for (std::size_t row = 0; row < kCommandTable.size(); ++row) {
+    std::string name = kCommandTable[row].name;
+    for (char& ch : name) ch = AsciiUpper(ch);
+    const Symbol& symbol = *LookupSymbol(c, name);
+    EXPECT_EQ(row, symbol.value) << name;
+    EXPECT_EQ(row < 114 ? SymbolKind::EditorCommand : SymbolKind::EnvironmentCommand, symbol.kind) << name;
+  }
+  for (const Symbol& symbol : c.names.symbols) EXPECT_NE(SymbolKind::Code, symbol.kind);
+  EXPECT_EQ(214u, c.names.symbols.size());  // looking them up again made none
+}
+
+TEST(CommandTable, KeepsTheExactSpellingsOfRowsThatLookAlike) {
+  EXPECT_STREQ("BackspaceDelete", kCommandTable[0].name);
+  EXPECT_STREQ("CursorUp", kCommandTable[42].name);
+  EXPECT_STREQ("WordRight", kCommandTable[113].name);
+  EXPECT_STREQ("AddWatch", kCommandTable[114].name);
+  EXPECT_STREQ("GoToLine", kCommandTable[133].name);
+  EXPECT_STREQ("GotoWindow1", kCommandTable[134].name);
+  EXPECT_STREQ("ZoomWindow", kCommandTable[213].name);
+  for (std::size_t a = 0; a < kCommandTable.size(); ++a) {
+    for (std::size_t b = a + 1; b < kCommandTable.size(); ++b) {
+      EXPECT_FALSE(SameIgnoringCase(kCommandTable[a].name, kCommandTable[b].name)) << a << " " << b;
+    }
+  }
+}
+
+TEST(NamePool, VocabularyTakes2822BytesAfterOneGrowth) {
+  Compile c;
+  InitNameTable(c);
+  EXPECT_EQ(2822, c.names.NamePool.used);
+  // The first growth goes to 1024 + the size then needed; every later one
+  // adds the needed size to the capacity again.
+  EXPECT_GT(c.names.NamePool.capacity, 2822);
+  EXPECT_EQ(0, c.names.NamePool.block[0]);  // offset 0 is the empty name
+  const std::uint16_t offset = InternName(c, "CURSORUP");
+  EXPECT_STREQ("cursorUp", reinterpret_cast<const char*>(c.names.NamePool.block.data()) + offset);
+}
+
+TEST(NamePool, StoresOnceWithTheFirstLetterLowered) {
+  Compile c;
+  InitNameTable(c);
+  const std::uint16_t used = c.names.NamePool.used;
+  const std::uint16_t mine = InternName(c, "MyMacro");
+  EXPECT_EQ(used, mine);
+  EXPECT_EQ("myMacro", PoolName(c, mine));
+  EXPECT_EQ(mine, InternName(c, "MYMACRO"));
+  // A name may be found as the tail of a stored one, where the tail begins
+  // with the name's first letter in lower case; the first such position
+  // wins and nothing is stored.
+  EXPECT_EQ(InternName(c, "PlaybackKeyMacro") + 10, InternName(c, "YMACRO"));  // not in myMacro
+  EXPECT_EQ(used + 8, c.names.NamePool.used);
+  EXPECT_EQ(used + 8, InternName(c, "Macro"));  // "M" in "myMacro" is no match
+  const std::uint16_t odd = InternName(c, "Qzxw");
+  EXPECT_EQ(odd + 1, InternName(c, "ZXW"));
+  EXPECT_EQ("_under", PoolName(c, InternName(c, "_under")));
+  EXPECT_EQ(InternName(c, "_under"), InternName(c, "_UNDER"));
+  EXPECT_EQ(0, InternName(c, ""));
+}
+
+TEST(SymbolTable, NewNameIsUndefinedAndFoundAgainInAnyCase) {
+  Compile c;
+  InitNameTable(c);
+  Symbol* symbol = LookupSymbol(c, "myMacro");
+  EXPECT_EQ(SymbolKind::Undefined, symbol->kind);
+  EXPECT_EQ(symbol, LookupSymbol(c, "MYMACRO"));
+  EXPECT_EQ(symbol, c.names.SymbolTable[NameHash("mymacro")]);  // new symbols head their chain
+  EXPECT_EQ(NameHash("CursorUp"), NameHash("cURSORuP"));
+  EXPECT_EQ(("END"[0] | 0x20) + ("END"[1] | 0x20) + ("END"[2] | 0x20) - 256, NameHash("END"));
+  const Symbol* binding = NewBinding(c);
+  EXPECT_EQ(0, binding->name);
+  EXPECT_EQ(SymbolKind::Undefined, binding->kind);
+  EXPECT_EQ(0, binding->value);
+  EXPECT_EQ(nullptr, binding->next);
+}
+
+TEST(NameStack, PopsInReverseAndGivesTheEmptyNameWhenEmpty) {
+  Compile c;
+  InitNameTable(c);
+  std::vector<std::uint16_t> pushed;
+  for (int i = 0; i < 45; ++i) pushed.push_back(PushName(c, "name" + std::to_string(i)));
+  for (int i = 44; i >= 0; --i) EXPECT_EQ(pushed[i], PopName(c));
+  EXPECT_EQ(0, PopName(c));
+  EXPECT_EQ(0, PopName(c));
+}
+
+TEST(GrowBuffer, AddsTheNeededSizeAndNeverPasses65535) {
+  Compile c;
+  GrowableBuffer buffer;
+  buffer.capacity = 1024;
+  buffer.block.resize(1024);
+  GrowBuffer(c, buffer, 1000);
+  EXPECT_EQ(1024, buffer.capacity);  // room enough: unchanged
+  GrowBuffer(c, buffer, 1025);
+  EXPECT_EQ(2049, buffer.capacity);
+  GrowBuffer(c, buffer, 40000);
+  EXPECT_EQ(42049, buffer.capacity);
+  GrowBuffer(c, buffer, 50000);
+  EXPECT_EQ(65535, buffer.capacity);
+  EXPECT_EQ(65535u, buffer.block.size());
+  GrowBuffer(c, buffer, 65535);
+  EXPECT_EQ("", c.driver.console);
+}
+
+TEST(GrowBuffer, StopsLikeExhaustedMemoryPast65535) {
+  Compile c;
+  c.driver.InputPath = "T.KRS";
+  InitNameTable(c);
+  c.names.CodeStore.used = 65530;
+  const std::uint8_t bytes[6] = {};
+  try {
+    AppendCode(c, bytes, sizeof bytes);
+    FAIL() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(1, stop.exit_code);
+  }
+  EXPECT_EQ(65530, c.names.CodeStore.used);
+  EXPECT_EQ("Error T.KRS 1: Out of memory!\n", c.driver.console);
+}
+
+TEST(CodeStore, AppendReturnsTheOffsetOfTheFirstByte) {
+  Compile c;
+  InitNameTable(c);
+  const std::uint8_t first[2] = {0xFF, 1};
+  const std::uint8_t second[1] = {2};
+  EXPECT_EQ(0, AppendCode(c, first, 2));
+  EXPECT_EQ(2, AppendCode(c, second, 1));
+  EXPECT_EQ(3, c.names.CodeStore.used);
+}
+
+}  // namespace
+}  // namespace kora
