@@ -136,31 +136,6 @@ std::string DecodeString(std::string_view inner, bool& out_of_range) {
 
 }  // namespace
 
-std::size_t CodeItemLength(const std::uint8_t* item, std::size_t available) {
-  if (available == 0) return 0;
-  switch (item[0]) {
-    case kOpCommandName:
-    case kOpString: {
-      const void* zero = std::memchr(item + 1, 0, available - 1);
-      if (zero == nullptr) return available;
-      return static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - item) + 1;
-    }
-    case kOpNumber:
-      return available < 5 ? available : 5;
-    default:
-      return 1;
-  }
-}
-
-std::uint16_t CodeLength(const std::uint8_t* code, std::size_t available) {
-  std::size_t at = 0;
-  while (at < available) {
-    if (code[at] == kOpEnd) return static_cast<std::uint16_t>(at + 1);
-    at += CodeItemLength(code + at, available - at);
-  }
-  return static_cast<std::uint16_t>(available);
-}
-
 // command name = identifier: the name waits on NameStack for its call.
 const char* PushCommandName(Compile& c) {
   PushName(c, ShiftedText(c));

@@ -16,58 +16,6 @@ constexpr char kNothingDefined[] = "Nothing defined";
 constexpr char kTooManyTables[] = "Too many key tables.";
 constexpr char kFormsLast[] = "Key forms must end the key sequence.";
 
-struct KeyName {
-  const char* name;
-  std::uint16_t code;
-};
-
-// Named keys; "esc" and "space" are the plain characters 27 and 32, while
-// "star", "minus" and "plus" are keys of their own (the keypad's).
-constexpr KeyName kKeyNameTable[] = {
-    {"home", 14036}, {"end", 14035},   {"pgup", 14033},   {"pgdn", 14034}, {"lfar", 14037},
-    {"rgar", 14039}, {"upar", 14038},  {"dnar", 14040},   {"ins", 14045},  {"del", 14046},
-    {"enter", 14013}, {"return", 14013}, {"bksp", 14008}, {"tab", 14009},  {"esc", 27},
-    {"star", 14106}, {"minus", 14109}, {"plus", 14107},   {"space", 32},   {"prtsc", 14042},
-};
-
-// ORDER: indexed by ModifierMask (Shift 1, Ctrl 2, Alt 4).
-constexpr std::uint16_t kModifierOffset[8] = {0, 15024, 14256, 15280, 14512, 15536, 14768, 15792};
-
-bool IsLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
-
-// The key of a one-character token.
-std::uint16_t CharacterKey(unsigned char ch, std::uint8_t mask) {
-  if (IsLetter(ch)) {
-    const std::uint16_t upper = ch & ~0x20u;
-    if (mask == 0) return ch;
-    if (mask == kShiftModifier) return upper;
-    if (mask == kCtrlModifier) return ch & 31;
-    return ApplyModifiers(upper, mask);
-  }
-  if (IsDigit(ch)) {
-    if (mask == kCtrlModifier && ch == '6') return 30;
-    return ApplyModifiers(ch, mask);
-  }
-  if (mask == kCtrlModifier) {
-    // The four characters that have a control code of their own.
-    if (ch == '[' || ch == '\\' || ch == ']' || ch == '^') return ch & 31;
-    return static_cast<std::uint16_t>(ch + kModifierOffset[kCtrlModifier]);
-  }
-  return ApplyModifiers(ch, mask);
-}
-
-// n for a token F<n> with n from 1 to 12 (leading zeros allowed), else 0.
-int FunctionKeyNumber(std::string_view text) {
-  if (text.size() < 2 || (text[0] != 'F' && text[0] != 'f')) return 0;
-  int n = 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (!IsDigit(static_cast<unsigned char>(text[i]))) return 0;
-    n = n * 10 + (text[i] - '0');
-    if (n > 12) return 0;
-  }
-  return n;
-}
 
 const char* Failed(Compile& c, const char* message) {
   c.keys.AssignmentDead = true;
@@ -113,7 +61,7 @@ const char* PlainFurtherKey(Compile& c) {
 const char* LetterForms(Compile& c, const std::uint16_t* forms, std::size_t count) {
   KeyState& k = c.keys;
   const std::string_view text = ShiftedText(c);
-  if (text.size() != 1 || !IsLetter(static_cast<unsigned char>(text[0]))) return PlainFurtherKey(c);
+  if (text.size() != 1 || !IsKeyLetter(static_cast<unsigned char>(text[0]))) return PlainFurtherKey(c);
   k.ModifierMask = 0;  // the forms are fixed: modifiers before the letter do not count
   const char* message;
   if (!FurtherStepGoesOn(c, message)) return message;
@@ -133,21 +81,10 @@ const char* LetterForms(Compile& c, const std::uint16_t* forms, std::size_t coun
 
 }  // namespace
 
-std::uint16_t ApplyModifiers(std::uint16_t code, std::uint8_t mask) {
-  if (mask != 0 && code >= kExtendedKeyBase) code = static_cast<std::uint16_t>(code - kExtendedKeyBase);
-  return static_cast<std::uint16_t>(code + kModifierOffset[mask & 7]);
-}
-
 std::uint16_t KeyCodeOfToken(Compile& c) {
-  const std::uint8_t mask = c.keys.ModifierMask & 7;
+  const std::uint8_t mask = c.keys.ModifierMask;
   c.keys.ModifierMask = 0;
-  const std::string_view text = ShiftedText(c);
-  if (text.size() == 1) return CharacterKey(static_cast<unsigned char>(text[0]), mask);
-  if (const int n = FunctionKeyNumber(text)) return ApplyModifiers(static_cast<std::uint16_t>(kFunctionKeyBase + n), mask);
-  for (const KeyName& row : kKeyNameTable) {
-    if (SameIgnoringCase(text, row.name)) return ApplyModifiers(row.code, mask);
-  }
-  return 0;
+  return KeyCodeOfText(ShiftedText(c), mask);
 }
 
 KeyNode* FindOrAddKey(Compile& c, std::uint16_t code) {

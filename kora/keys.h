@@ -5,27 +5,17 @@
 #include <cstdint>
 #include <deque>
 
+#include "keycodes.h"
+#include "krb_format.h"
 #include "names.h"
 
 namespace kora {
 
 struct Compile;
 
-// ModifierMask bits.
-inline constexpr std::uint8_t kShiftModifier = 1;
-inline constexpr std::uint8_t kCtrlModifier = 2;
-inline constexpr std::uint8_t kAltModifier = 4;
-
-// Keys that are not plain characters have codes from here on.
-inline constexpr std::uint16_t kExtendedKeyBase = 14000;
-inline constexpr std::uint16_t kFunctionKeyBase = 14111;  // F1 is 14112
-
 // Table 0 is the main table; sub-tables are 1 to kMaxTableNumber.
 inline constexpr std::size_t kKeyTableCount = 100;
 inline constexpr std::uint8_t kMaxTableNumber = kKeyTableCount - 1;
-
-// The first byte of a SubTableRef (0xFF, n), the code of a prefix key.
-inline constexpr std::uint8_t kSubTableRef = 0xFF;
 
 struct KeyNode {
   std::uint16_t key = 0;
@@ -52,9 +42,6 @@ struct KeyState {
 // The key code of the shifted token with the modifiers written before it
 // (ModifierMask is cleared); 0 when the token names no key.
 std::uint16_t KeyCodeOfToken(Compile& c);
-
-// A key code with modifiers added.
-std::uint16_t ApplyModifiers(std::uint16_t code, std::uint8_t mask);
 
 // The node of a key in CurrentTable, entering it when it is a prefix, or
 // a new node; none when the key is already bound.

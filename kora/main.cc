@@ -1,5 +1,6 @@
 // kora: compiles a key-binding and macro script into an editor
 // configuration file.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +9,9 @@
 #include "driver.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails instead of ending the program, so
+  // the failed write is reported and the old file stays.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto compile = std::make_unique<kora::Compile>();
   int code = kora::RunKora(*compile, args);

@@ -17,29 +17,6 @@ namespace {
 constexpr char kTooLarge[] = "Configuration file too large.";
 constexpr char kCantWrite[] = "Can't write file %s.";
 
-constexpr std::uint16_t kFormatVersion = 1;
-
-// The characters that make up words for the editor: a bit per code, the
-// most significant bit of each byte first: digits, letters, "_" and the
-// letters above 127.
-constexpr std::array<std::uint8_t, 32> kWordCharSet = {
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xC0, 0x7F, 0xFF, 0xFF, 0xE1, 0x7F, 0xFF, 0xFF, 0xE0,
-    0xFF, 0xFF, 0xFF, 0xE0, 0xFC, 0x00, 0x04, 0x00, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF,
-};
-
-// Bracket pairs the editor matches: a flag (0 not nested, 1 nested, 2 end of
-// the table), the opening and the closing delimiter, two bytes each.
-constexpr std::array<std::uint8_t, kDelimiterPairsSize> kDelimiterPairs = {
-    0, '/', '*', '*', '/',  //
-    1, '(', 0,   ')', 0,    //
-    1, '[', 0,   ']', 0,    //
-    1, '{', 0,   '}', 0,    //
-    1, '<', 0,   '>', 0,    //
-    0, '"', 0,   '"', 0,    //
-    0, '\'', 0,  '\'', 0,   //
-    2, 0,   0,   0,   0,    //
-};
-
 void PutWord(std::vector<std::uint8_t>& image, std::size_t value) {
   image.push_back(static_cast<std::uint8_t>(value & 0xFF));
   image.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));

@@ -222,14 +222,14 @@ const std::vector<std::string>& KeySpellings() {
     for (char ch = '0'; ch <= '9'; ++ch) tokens.emplace_back(1, ch);
     // The characters the lexer delivers as keys of their own.
     for (char ch : std::string_view("!%&*(){}[]|\\:;<>,.?/^@")) tokens.emplace_back(1, ch);
-    const std::uint8_t masks[] = {0, kora::kCtrlMask, kora::kAltMask, kora::kShiftMask,
-                                  kora::kCtrlMask | kora::kAltMask, kora::kShiftMask | kora::kCtrlMask,
-                                  kora::kShiftMask | kora::kAltMask, kora::kShiftMask | kora::kCtrlMask | kora::kAltMask};
+    const std::uint8_t masks[] = {0, kora::kCtrlModifier, kora::kAltModifier, kora::kShiftModifier,
+                                  kora::kCtrlModifier | kora::kAltModifier, kora::kShiftModifier | kora::kCtrlModifier,
+                                  kora::kShiftModifier | kora::kAltModifier, kora::kShiftModifier | kora::kCtrlModifier | kora::kAltModifier};
     for (std::uint8_t mask : masks) {
       std::string prefix;
-      if (mask & kora::kCtrlMask) prefix += "CTRL-";
-      if (mask & kora::kAltMask) prefix += "ALT-";
-      if (mask & kora::kShiftMask) prefix += "SHIFT-";
+      if (mask & kora::kCtrlModifier) prefix += "CTRL-";
+      if (mask & kora::kAltModifier) prefix += "ALT-";
+      if (mask & kora::kShiftModifier) prefix += "SHIFT-";
       for (const std::string& token : tokens) {
         std::uint16_t code = kora::KeyCodeOfText(token, mask);
         if (code != 0 && table[code].empty()) table[code] = prefix + token;

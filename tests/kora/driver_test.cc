@@ -80,7 +80,7 @@ TEST(CommandLine, CarriageReturnsAndTextAfterByte26AreDropped) {
   dir.Write("crlf.KRS", "a : CursorUp;\r\nb : x y;\r\n\x1a" "garbage ###");
   ProgramRun lf = RunProgram(KORA_PROGRAM, {"lf", "out1"}, dir.path);
   ProgramRun crlf = RunProgram(KORA_PROGRAM, {"crlf", "out2"}, dir.path);
-  EXPECT_EQ(WithoutTime(lf.out).replace(lf.out.find("LF.KRS"), 6, "CRLF.KRS"), WithoutTime(crlf.out));
+  EXPECT_EQ(std::regex_replace(WithoutTime(lf.out), std::regex(" LF\\.KRS "), " CRLF.KRS "), WithoutTime(crlf.out));
   EXPECT_EQ(lf.exit_code, crlf.exit_code);
   EXPECT_EQ(dir.Read("out1.KRB"), dir.Read("out2.KRB"));
 }

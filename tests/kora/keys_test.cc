@@ -20,7 +20,7 @@ std::vector<std::uint16_t> KeysOf(const Compile& c, int table) {
 }
 
 struct KeyCase {
-  const char* spec;
+  const char* key;
   std::uint16_t code;
 };
 
@@ -43,17 +43,17 @@ TEST(KeyCodes, OfKeysWithTheirModifiers) {
   };
   for (const KeyCase& test : kCases) {
     Compile c;
-    EXPECT_EQ(0, ParseText(c, std::string(test.spec) + " : CursorUp;")) << test.spec << c.driver.console;
-    EXPECT_EQ(std::vector<std::uint16_t>{test.code}, KeysOf(c, 0)) << test.spec;
+    EXPECT_EQ(0, ParseText(c, std::string(test.key) + " : CursorUp;")) << test.key << c.driver.console;
+    EXPECT_EQ(std::vector<std::uint16_t>{test.code}, KeysOf(c, 0)) << test.key;
   }
 }
 
 TEST(KeyCodes, TokensThatNameNoKey) {
-  for (const char* spec : {"F13", "F0", "F1x", "10", "CTRL-F", "homes"}) {
+  for (const char* key : {"F13", "F0", "F1x", "10", "CTRL-F", "homes"}) {
     Compile c;
-    const bool is_key = std::string(spec) == "CTRL-F";  // the letter F with Ctrl
-    EXPECT_EQ(is_key ? 0 : 1, ParseText(c, std::string(spec) + " : CursorUp;")) << spec;
-    EXPECT_EQ(is_key ? "" : "Error T.KRS 1: Invalid key.\n", c.driver.console) << spec;
+    const bool is_key = std::string(key) == "CTRL-F";  // the letter F with Ctrl
+    EXPECT_EQ(is_key ? 0 : 1, ParseText(c, std::string(key) + " : CursorUp;")) << key;
+    EXPECT_EQ(is_key ? "" : "Error T.KRS 1: Invalid key.\n", c.driver.console) << key;
   }
 }
 

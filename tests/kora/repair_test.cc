@@ -38,9 +38,10 @@ const RepairCase kRepairs[] = {
     {"a : CursorUp\n\nb : CursorDown;", "Error T.KRS 3: Expected ';'.\n", 1},
     {"a+^:CursorUp;", "Error T.KRS 1: Expected ':'.\n", 1},  // the ":" was read as the key
     // An insertion makes the lexer read the offending token again, so its
-    // lexical error is reported and counted twice.
+    // lexical error is reported and counted twice (and 1e is no key).
     {"a : CursorUp\n1e+x : CursorDown;",
-     "Error T.KRS 2: Invalid symbol '1e'\nError T.KRS 2: Expected ';'.\nError T.KRS 2: Invalid symbol '1e'\n", 3},
+     "Error T.KRS 2: Invalid symbol '1e'\nError T.KRS 2: Expected ';'.\nError T.KRS 2: Invalid symbol '1e'\n"
+     "Error T.KRS 2: Invalid key.\n", 4},
     // Replacing <eof> by "<eof>" ends the parse; nothing after is read.
     {"= a : CursorUp;", "Error T.KRS 1: Unexpected '='.\n", 1},
     {"END", "Error T.KRS 1: Unexpected end of file.\n", -1},  // END is also a key
