@@ -8,8 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "actions.h"
 #include "driver.h"
+#include "krb_image.h"
 #include "parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kora::InitNameTable(*c);
     int result = kora::ParseScript(*c);
     if (result < 0 && c->driver.ErrorCount != -result) __builtin_trap();
+    if (result == 0) {
+      // A file written without errors passes every check of the reader.
+      std::ifstream in(output, std::ios::binary);
+      std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      krbdump::Image image;
+      krbdump::Fault fault;
+      if (!krbdump::ReadImage(bytes, image, fault)) __builtin_trap();
+    }
   } catch (const kora::FatalStop&) {
   }
   unlink(output.c_str());
