@@ -25,12 +25,13 @@ set(CPACK_PACKAGE_NAME kora-kit)
 set(CPACK_PACKAGE_VENDOR "The Kora Authors")
 set(CPACK_PACKAGE_CONTACT "The Kora Authors <kora@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "key-binding script compiler and message filters of the Kora kit")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "kora compiles key-binding and macro scripts into the editor's configuration\n"
   "files; hrcfilt, prcfilt and libfilt turn tool output into message streams;\n"
   "kitprep prepares an installed kit; krbdump and msgview read the two formats.")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps (from dpkg-dev) computes the library dependencies; without
 # it the package names the C++ run-time libraries by hand.
 find_program(KORA_DPKG_SHLIBDEPS dpkg-shlibdeps)
