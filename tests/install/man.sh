@@ -5,7 +5,11 @@ source "$(dirname "$0")/common.sh"
 
 # Prints the warnings of rendering one page.
 if command -v man >/dev/null; then
-  render() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null; }
+  # groff's warning class "w" is every warning; the sandbox is off because
+  # some containers refuse it.
+  render() {
+    LC_ALL=C.UTF-8 MANWIDTH=80 MAN_DISABLE_SECCOMP=1 man --warnings=w -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null
+  }
 elif command -v groff >/dev/null; then
   render() { LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$1" 2>&1; }
 else

@@ -17,7 +17,8 @@ syntax keyword krsKeyword SCRIPT MACRO BEGIN END
 syntax keyword krsModifier CTRL ALT SHIFT
 " "end" is the End key too, but as the keyword it is highlighted as one.
 syntax keyword krsNamedKey home pgup pgdn lfar rgar upar dnar ins del
-syntax keyword krsNamedKey enter return bksp tab esc star minus plus space prtsc
+syntax keyword krsNamedKey enter return bksp tab esc space prtsc
+syntax keyword krsNamedKey star minus plus
 syntax match krsNamedKey "\<f0*\%([1-9]\|1[0-2]\)\>"
 
 " "+" joins the keys of a sequence; "^" or "@" after it gives a letter's
@@ -25,47 +26,79 @@ syntax match krsNamedKey "\<f0*\%([1-9]\|1[0-2]\)\>"
 syntax match krsSequence "+\%(\s*[\^@]\)\="
 
 " The built-in commands: the editor's, then the environment's.
-syntax keyword krsEditorCommand BackspaceDelete BottomOfScreen OstroHome OstroEnd OstroBackspace OstroTab
-syntax keyword krsEditorCommand OstroBackTab OstroDelete OstroInclusiveMark OstroNonInclusiveMark
-syntax keyword krsEditorCommand OstroColumnMark OstroLineMark OstroLeft OstroRight OstroWordLeft
-syntax keyword krsEditorCommand OstroWordRight OstroLineUp OstroLineDown OstroPageUp OstroPageDown
-syntax keyword krsEditorCommand OstroFileBeg OstroFileEnd CenterFixScreenPos CenterLineInWindow
-syntax keyword krsEditorCommand CopyBlock CursorCharLeft CursorCharRight CursorDown CursorLeft
-syntax keyword krsEditorCommand CursorLeftSkipWord CursorLeftSkipNonWord CursorLeftSkipWhite
-syntax keyword krsEditorCommand CursorLeftSkipNonWhite CursorLineToWindowTop CursorLineToWindowBottom
-syntax keyword krsEditorCommand CursorRight CursorRightSkipWord CursorRightSkipNonWord CursorRightSkipWhite
-syntax keyword krsEditorCommand CursorRightSkipNonWhite CursorSwitchedLeft CursorSwitchedRight CursorUp
-syntax keyword krsEditorCommand DeleteBlankLines DeleteBlock DeleteChar DeleteLine DeleteTempBlock
-syntax keyword krsEditorCommand DeleteToEOL DeleteWord EndCursor EpsilonMarkKillLine ExtendBlockBeg
-syntax keyword krsEditorCommand ExtendBlockEnd FirstNonBlank FixCursorPos FixScreenPos FullPaintScreen
-syntax keyword krsEditorCommand HideBlock HighlightBlock HomeCursor IndentBlock InsertText LeftOfLine
-syntax keyword krsEditorCommand LeftOfScreen LiteralChar LowerCaseBlock MarkBufModified MarkBufUnModified
-syntax keyword krsEditorCommand MatchPairBackward MatchPairForward MoveBlock MoveToBlockBeg MoveToBlockEnd
-syntax keyword krsEditorCommand MoveToMark MoveToPrevPos MoveToTempPos NullCmd OutdentBlock PageDown
-syntax keyword krsEditorCommand PageScreenDown PageScreenUp PageUp PaintScreen PlaybackKeyMacro
-syntax keyword krsEditorCommand RecordKeyMacro ReDo RightOfLine RightOfScreen RightOfWord ScrollScreenDown
-syntax keyword krsEditorCommand ScrollScreenUp SetBlockBeg SetBlockEnd SetColumnBlock SetInclusiveBlock
-syntax keyword krsEditorCommand SetLineBlock SetMark SetNonInclusiveBlock SetPrevPos SetTempEndPos
-syntax keyword krsEditorCommand SetTempPos SmartRefreshScreen SmartTab SwapPrevPos TabifyRegion ToggleCase
-syntax keyword krsEditorCommand ToggleHideBlock TopOfScreen UnDo UntabifyRegion UpperCaseBlock WordLeft
-syntax keyword krsEditorCommand WordRight
-syntax keyword krsEnvironmentCommand AddWatch BrowseMenu ChangeDirectory ChangeModeFlags ClipAppendNextCut
-syntax keyword krsEnvironmentCommand ClipCopy ClipCut ClipMaybeAppendCut ClipPaste ClipReplaceNextCut ClipShow
-syntax keyword krsEnvironmentCommand CloseWindow CompileFile CompileMenu CompilerOptions DebugMenu EditMenu
-syntax keyword krsEnvironmentCommand FileMenu GetFindString GoToLine GotoWindow1 GotoWindow2 GotoWindow3
-syntax keyword krsEnvironmentCommand GotoWindow4 GotoWindow5 GotoWindow6 GotoWindow7 GotoWindow8 GotoWindow9
-syntax keyword krsEnvironmentCommand Help HelpIndex HelpMenu IncrementalSearch Inspect LastHelp MakeProject
-syntax keyword krsEnvironmentCommand Menu Modify NextError NextWindow OpenFile OptionsMenu PrevError PrevWindow
-syntax keyword krsEnvironmentCommand PrintBlock ProjectMenu Quit ReadBlock RepeatReplace RepeatSearch Replace
-syntax keyword krsEnvironmentCommand ResetProgram ReverseReplace ReverseSearch RunMenu RunProgram RunToHere
-syntax keyword krsEnvironmentCommand SaveAll SaveFile SaveFileAs SearchMenu SetAutoIndent SetAutoOutdent
-syntax keyword krsEnvironmentCommand SetCursorThroughTabMode SetInsertMode SetOptimalFillMode SetTabbingMode
-syntax keyword krsEnvironmentCommand Step SyntaxHighlight SystemMenu ToggleAutoIndent ToggleAutoOutdent
-syntax keyword krsEnvironmentCommand ToggleBreakpoint ToggleCaseSensitive ToggleCursorThroughTabMode ToggleInsert
-syntax keyword krsEnvironmentCommand ToggleMarginMarker ToggleOptimalFillMode ToggleRegExp ToggleTabbingMode
-syntax keyword krsEnvironmentCommand Trace Transfer0 Transfer1 Transfer2 Transfer3 Transfer4 Transfer5 Transfer6
-syntax keyword krsEnvironmentCommand Transfer7 Transfer8 Transfer9 ViewCallStack ViewUserScreen WindowList
-syntax keyword krsEnvironmentCommand WindowMenu WindowCascade WindowTile WordHelp WriteBlock ZoomWindow
+syntax keyword krsEditorCommand BackspaceDelete BottomOfScreen OstroHome
+syntax keyword krsEditorCommand OstroEnd OstroBackspace OstroTab OstroBackTab
+syntax keyword krsEditorCommand OstroDelete OstroInclusiveMark
+syntax keyword krsEditorCommand OstroNonInclusiveMark OstroColumnMark
+syntax keyword krsEditorCommand OstroLineMark OstroLeft OstroRight
+syntax keyword krsEditorCommand OstroWordLeft OstroWordRight OstroLineUp
+syntax keyword krsEditorCommand OstroLineDown OstroPageUp OstroPageDown
+syntax keyword krsEditorCommand OstroFileBeg OstroFileEnd CenterFixScreenPos
+syntax keyword krsEditorCommand CenterLineInWindow CopyBlock CursorCharLeft
+syntax keyword krsEditorCommand CursorCharRight CursorDown CursorLeft
+syntax keyword krsEditorCommand CursorLeftSkipWord CursorLeftSkipNonWord
+syntax keyword krsEditorCommand CursorLeftSkipWhite CursorLeftSkipNonWhite
+syntax keyword krsEditorCommand CursorLineToWindowTop CursorLineToWindowBottom
+syntax keyword krsEditorCommand CursorRight CursorRightSkipWord
+syntax keyword krsEditorCommand CursorRightSkipNonWord CursorRightSkipWhite
+syntax keyword krsEditorCommand CursorRightSkipNonWhite CursorSwitchedLeft
+syntax keyword krsEditorCommand CursorSwitchedRight CursorUp DeleteBlankLines
+syntax keyword krsEditorCommand DeleteBlock DeleteChar DeleteLine
+syntax keyword krsEditorCommand DeleteTempBlock DeleteToEOL DeleteWord
+syntax keyword krsEditorCommand EndCursor EpsilonMarkKillLine ExtendBlockBeg
+syntax keyword krsEditorCommand ExtendBlockEnd FirstNonBlank FixCursorPos
+syntax keyword krsEditorCommand FixScreenPos FullPaintScreen HideBlock
+syntax keyword krsEditorCommand HighlightBlock HomeCursor IndentBlock
+syntax keyword krsEditorCommand InsertText LeftOfLine LeftOfScreen LiteralChar
+syntax keyword krsEditorCommand LowerCaseBlock MarkBufModified
+syntax keyword krsEditorCommand MarkBufUnModified MatchPairBackward
+syntax keyword krsEditorCommand MatchPairForward MoveBlock MoveToBlockBeg
+syntax keyword krsEditorCommand MoveToBlockEnd MoveToMark MoveToPrevPos
+syntax keyword krsEditorCommand MoveToTempPos NullCmd OutdentBlock PageDown
+syntax keyword krsEditorCommand PageScreenDown PageScreenUp PageUp PaintScreen
+syntax keyword krsEditorCommand PlaybackKeyMacro RecordKeyMacro ReDo
+syntax keyword krsEditorCommand RightOfLine RightOfScreen RightOfWord
+syntax keyword krsEditorCommand ScrollScreenDown ScrollScreenUp SetBlockBeg
+syntax keyword krsEditorCommand SetBlockEnd SetColumnBlock SetInclusiveBlock
+syntax keyword krsEditorCommand SetLineBlock SetMark SetNonInclusiveBlock
+syntax keyword krsEditorCommand SetPrevPos SetTempEndPos SetTempPos
+syntax keyword krsEditorCommand SmartRefreshScreen SmartTab SwapPrevPos
+syntax keyword krsEditorCommand TabifyRegion ToggleCase ToggleHideBlock
+syntax keyword krsEditorCommand TopOfScreen UnDo UntabifyRegion UpperCaseBlock
+syntax keyword krsEditorCommand WordLeft WordRight
+syntax keyword krsEnvironmentCommand AddWatch BrowseMenu ChangeDirectory
+syntax keyword krsEnvironmentCommand ChangeModeFlags ClipAppendNextCut ClipCopy
+syntax keyword krsEnvironmentCommand ClipCut ClipMaybeAppendCut ClipPaste
+syntax keyword krsEnvironmentCommand ClipReplaceNextCut ClipShow CloseWindow
+syntax keyword krsEnvironmentCommand CompileFile CompileMenu CompilerOptions
+syntax keyword krsEnvironmentCommand DebugMenu EditMenu FileMenu GetFindString
+syntax keyword krsEnvironmentCommand GoToLine GotoWindow1 GotoWindow2
+syntax keyword krsEnvironmentCommand GotoWindow3 GotoWindow4 GotoWindow5
+syntax keyword krsEnvironmentCommand GotoWindow6 GotoWindow7 GotoWindow8
+syntax keyword krsEnvironmentCommand GotoWindow9 Help HelpIndex HelpMenu
+syntax keyword krsEnvironmentCommand IncrementalSearch Inspect LastHelp
+syntax keyword krsEnvironmentCommand MakeProject Menu Modify NextError
+syntax keyword krsEnvironmentCommand NextWindow OpenFile OptionsMenu PrevError
+syntax keyword krsEnvironmentCommand PrevWindow PrintBlock ProjectMenu Quit
+syntax keyword krsEnvironmentCommand ReadBlock RepeatReplace RepeatSearch
+syntax keyword krsEnvironmentCommand Replace ResetProgram ReverseReplace
+syntax keyword krsEnvironmentCommand ReverseSearch RunMenu RunProgram RunToHere
+syntax keyword krsEnvironmentCommand SaveAll SaveFile SaveFileAs SearchMenu
+syntax keyword krsEnvironmentCommand SetAutoIndent SetAutoOutdent
+syntax keyword krsEnvironmentCommand SetCursorThroughTabMode SetInsertMode
+syntax keyword krsEnvironmentCommand SetOptimalFillMode SetTabbingMode Step
+syntax keyword krsEnvironmentCommand SyntaxHighlight SystemMenu
+syntax keyword krsEnvironmentCommand ToggleAutoIndent ToggleAutoOutdent
+syntax keyword krsEnvironmentCommand ToggleBreakpoint ToggleCaseSensitive
+syntax keyword krsEnvironmentCommand ToggleCursorThroughTabMode ToggleInsert
+syntax keyword krsEnvironmentCommand ToggleMarginMarker ToggleOptimalFillMode
+syntax keyword krsEnvironmentCommand ToggleRegExp ToggleTabbingMode Trace
+syntax keyword krsEnvironmentCommand Transfer0 Transfer1 Transfer2 Transfer3
+syntax keyword krsEnvironmentCommand Transfer4 Transfer5 Transfer6 Transfer7
+syntax keyword krsEnvironmentCommand Transfer8 Transfer9 ViewCallStack
+syntax keyword krsEnvironmentCommand ViewUserScreen WindowList WindowMenu
+syntax keyword krsEnvironmentCommand WindowCascade WindowTile WordHelp
+syntax keyword krsEnvironmentCommand WriteBlock ZoomWindow
 
 syntax match krsMacroName "\%(\<macro\s\+\)\@<=\h\w*"
 syntax match krsScriptName "\%(\<script\s\+\)\@<=\h\w*"
