@@ -6,9 +6,7 @@ gen_scripts.py realistic FILE   a large keymap in the style of the example
                                 "^" and "@" forms, strings, numbers, comments.
                                 It compiles without errors.
 gen_scripts.py adversarial FILE one syntax error after another, each where
-                                most terminals are worth trying, followed by
-                                enough good tokens that every trial that fits
-                                runs its full length.
+                                most terminals are worth trying.
 
 The output is the same on every run (a fixed random seed).
 """
@@ -162,21 +160,16 @@ class Realistic:
 
 
 def adversarial():
-    # An END cannot start an item; in its place any key is worth trying, and
-    # each then meets a good key sequence and assignments behind it.
-    rnd = random.Random(7)
-    out = []
-    size = 0
-    n = 0
-    while True:
-        key = LETTERS[n % 26]
-        item = "END+%s:x;%s:y;%s:z;\n" % (key, key, key)
-        n += 1
-        if size + len(item) > SIZE:
-            break
-        out.append(item)
-        size += len(item)
-    text = "".join(out)
+    # After a modifier the parser wants a key, and some forty terminals can
+    # be one; an empty string is none of them. So every two bytes are one
+    # error, and every error tries every key terminal, as an insertion and
+    # as a replacement, before the deletion wins. Of the patterns tried
+    # (misplaced END, BEGIN and MACRO, unclosed parameters, stray operators,
+    # numbers and strings after each kind of prefix) this one costs the
+    # repair the most per byte.
+    text = "CTRL-"
+    while len(text) + 2 <= SIZE:
+        text += "''"
     return text + " " * (SIZE - len(text))
 
 
