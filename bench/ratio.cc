@@ -1,7 +1,8 @@
 // bench_ratio RUNS COMMAND BASELINE: runs the two commands in turn, RUNS
 // times each after one warm-up run each, and prints their median wall times
-// in milliseconds, the ratio of the medians, and the ratio of the median
-// processor times (user and system, of every process of the command). Taking turns exposes both
+// in milliseconds, the ratio of the medians, the ratio of the median
+// processor times (user and system, of every process of the command), and
+// the ratio of the fastest runs (the ones other load disturbed least). Taking turns exposes both
 // to the same load on a shared machine, so the ratio holds where the times
 // do not. A command with a pipe or a redirection runs under /bin/sh; a plain
 // one is started directly, so a run of a few milliseconds is not dominated
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     cb.push_back(y.cpu);
   }
   const double ma = Median(a), mb = Median(b);
-  std::printf("%.3f %.3f %.3f %.3f\n", ma, mb, ma / mb, Median(ca) / Median(cb));
+  const double best = *std::min_element(a.begin(), a.end()) / *std::min_element(b.begin(), b.end());
+  std::printf("%.3f %.3f %.3f %.3f %.3f\n", ma, mb, ma / mb, Median(ca) / Median(cb), best);
   return 0;
 }
