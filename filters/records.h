@@ -50,14 +50,12 @@ inline uint16_t ReadNumber(const char* p) {
   return Negative ? static_cast<uint16_t>(0u - Value) : Value;
 }
 
-// The first `C` in the zero-terminated `S`, or nullptr: `strchr` for the
-// short lines of the filters, without the library call's set-up cost.
+// The first `C` in the zero-terminated `S` (its end when `C` is 0), or
+// nullptr. The library's strchr reads the line many bytes at a time, which
+// beats a byte loop even on lines of a few dozen characters.
 template <class Char>
 inline Char* FindChar(Char* S, char C) {
-  for (;; ++S) {
-    if (*S == C) return S;
-    if (*S == 0) return nullptr;
-  }
+  return std::strchr(S, C);
 }
 
 // True when the zero-terminated `S` begins with the zero-terminated `Prefix`.

@@ -147,22 +147,120 @@ void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, 
 
 void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte) { AppendBytes(c, buffer, &byte, 1); }
 
-// Finds a name in the pool by a scan for its first character, so a name may
-// also be found as the tail of a longer one; a new name is added with its
+namespace {
+
+// The first position of the scan below for a name, by the key of its
+// tail: FNV-1a over the bytes from the last to the first, the first byte
+// as stored and the others in lower case.
+constexpr std::uint64_t kHashStart = 0xcbf29ce484222325u;
+constexpr std::uint64_t kHashStep = 0x100000001b3u;
+constexpr std::size_t kFirstSlots = 8192;  // the vocabulary's 2607 tails, a third full
+
+std::uint64_t HashStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kHashStep; }
+
+std::size_t SlotOf(const TailIndex& index, std::uint64_t hash) {
+  return static_cast<std::size_t>((hash * 0x9e3779b97f4a7c15u) >> 40) & (index.slots.size() - 1);
+}
+
+// True when the tails at two pool positions have one key.
+bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b, std::size_t length) {
+  if (pool[a] != pool[b]) return false;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (AsciiLower(static_cast<char>(pool[a + i])) != AsciiLower(static_cast<char>(pool[b + i]))) return false;
+  }
+  return true;
+}
+
+// Records a tail unless its key is already there, at a lower offset.
+void AddTail(TailIndex& index, const std::uint8_t* pool, std::size_t at, std::size_t length, std::uint64_t hash) {
+  const auto tag = static_cast<std::uint32_t>(hash);
+  const std::size_t mask = index.slots.size() - 1;
+  for (std::size_t s = SlotOf(index, hash);; s = (s + 1) & mask) {
+    TailIndex::Slot& slot = index.slots[s];
+    if (slot.length == 0) {
+      slot = TailIndex::Slot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)};
+      ++index.filled;
+      return;
+    }
+    if (slot.tag == tag && slot.length == length && SameTail(pool, slot.offset, at, length)) return;
+  }
+}
+
+void ResetTails(TailIndex& index, std::size_t slots) {
+  index.slots.assign(slots, TailIndex::Slot{});
+  index.filled = 0;
+  index.covered = 0;
+}
+
+// Brings the index up to the pool's used length: every tail of every name
+// that ends in a zero byte, the names in pool order, so each key keeps its
+// lowest offset. A pool that has shrunk since is indexed afresh.
+void IndexPool(NameTable& names) {
+  TailIndex& index = names.tails;
+  const std::size_t used = names.NamePool.used;
+  if (index.slots.empty() || index.covered > used) ResetTails(index, std::max(index.slots.size(), kFirstSlots));
+  // At most half full; a larger table is indexed afresh.
+  if (2 * (index.filled + used - index.covered) > index.slots.size()) {
+    std::size_t slots = index.slots.size();
+    while (2 * used > slots) slots *= 2;
+    ResetTails(index, slots);
+  }
+  const std::uint8_t* pool = names.NamePool.block.data();
+  std::size_t start = index.covered;
+  for (std::size_t end = start; end < used; ++end) {
+    if (pool[end] != 0) continue;
+    std::uint64_t rest = kHashStart;
+    for (std::size_t at = end; at-- > start;) {
+      AddTail(index, pool, at, end - at, HashStep(rest, pool[at]));
+      rest = HashStep(rest, static_cast<std::uint8_t>(AsciiLower(static_cast<char>(pool[at]))));
+    }
+    start = end + 1;
+  }
+  index.covered = start;
+}
+
+// The scan of the pool for the name: the first position that holds the
+// name's first character in lower case, followed by the rest of the name
+// in any case and a zero byte. A name may so be found as the tail of a
+// longer one. kNoOffset when there is none.
+constexpr std::size_t kNoOffset = ~std::size_t{0};
+
+std::size_t FindInPool(NameTable& names, std::string_view name) {
+  if (name.empty()) {
+    const void* zero = std::memchr(names.NamePool.block.data(), 0, names.NamePool.used);
+    return zero ? static_cast<const std::uint8_t*>(zero) - names.NamePool.block.data() : kNoOffset;
+  }
+  IndexPool(names);
+  const std::uint8_t first = static_cast<std::uint8_t>(AsciiLower(name[0]));
+  std::uint64_t hash = kHashStart;
+  for (std::size_t i = name.size(); i-- > 1;) {
+    hash = HashStep(hash, static_cast<std::uint8_t>(AsciiLower(name[i])));
+  }
+  hash = HashStep(hash, first);
+  const TailIndex& index = names.tails;
+  const auto tag = static_cast<std::uint32_t>(hash);
+  const std::size_t mask = index.slots.size() - 1;
+  for (std::size_t s = SlotOf(index, hash); index.slots[s].length != 0; s = (s + 1) & mask) {
+    const TailIndex::Slot& slot = index.slots[s];
+    if (slot.tag == tag && slot.length == name.size() && names.NamePool.block[slot.offset] == first &&
+        PoolTextIs(names, slot.offset, name)) {
+      return slot.offset;
+    }
+  }
+  return kNoOffset;
+}
+
+}  // namespace
+
+// Finds a name as the scan of FindInPool does; a new name is added with its
 // first letter in lower case.
 std::uint16_t InternName(Compile& c, std::string_view name) {
   NameTable& names = c.names;
   // Names are C strings: a zero byte ends one.
   name = name.substr(0, name.find('\0'));
   if (names.NamePool.used == 0) AppendByte(c, names.NamePool, 0);
-  const char key = name.empty() ? '\0' : AsciiLower(name[0]);
-  const char* pool = reinterpret_cast<const char*>(names.NamePool.block.data());
-  for (std::size_t at = 0; at < names.NamePool.used; ++at) {
-    const void* hit = std::memchr(pool + at, key, names.NamePool.used - at);
-    if (hit == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(hit) - pool);
-    if (PoolTextIs(names, at, name)) return static_cast<std::uint16_t>(at);
-  }
+  const std::size_t found = FindInPool(names, name);
+  if (found != kNoOffset) return static_cast<std::uint16_t>(found);
   const std::uint16_t offset = names.NamePool.used;
   GrowBuffer(c, names.NamePool, offset + name.size() + 1);
   std::uint8_t* copy = names.NamePool.block.data() + offset;
@@ -222,6 +320,7 @@ void InitNameTable(Compile& c) {
   ResetBuffer(names.ParamBuffer, kParamBufferSize);
   names.SymbolTable.fill(nullptr);
   names.symbols.clear();
+  ResetTails(names.tails, kFirstSlots);
   c.code.ParamKind = ParamNone;
   c.code.ParamCount = 0;
   for (std::size_t row = 0; row < kCommandTable.size(); ++row) {

@@ -54,6 +54,21 @@ inline constexpr std::uint16_t kCommandListSize = 1024;
 inline constexpr std::uint16_t kParamBufferSize = 256;
 inline constexpr std::uint16_t kNameStackEntries = 20;
 
+// Every tail of the names stored in NamePool (each position up to a zero
+// byte), keyed as InternName's scan compares: the first byte as stored, the
+// rest without regard to case. Each key keeps its lowest offset, the one the
+// scan would stop at first. Open addressing; a slot of length 0 is free.
+struct TailIndex {
+  struct Slot {
+    std::uint32_t tag = 0;  // low bits of the key's hash
+    std::uint16_t offset = 0;
+    std::uint16_t length = 0;
+  };
+  std::vector<Slot> slots;
+  std::size_t filled = 0;
+  std::size_t covered = 0;  // NamePool bytes indexed so far
+};
+
 struct NameTable {
   GrowableBuffer NamePool;     // zero-terminated names; offset 0 is the empty name
   GrowableBuffer CodeStore;    // finished code sequences
@@ -62,6 +77,7 @@ struct NameTable {
   GrowableBuffer NameStack;    // 16-bit NamePool offsets, low byte first
   std::array<Symbol*, 256> SymbolTable{};
   std::deque<Symbol> symbols;  // every Symbol record; a deque keeps them in place
+  TailIndex tails;             // finds names in NamePool without scanning it
 };
 
 // Equal texts, ASCII letters compared without regard to case.

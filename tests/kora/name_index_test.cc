@@ -1,0 +1,138 @@
+// InternName finds names through an index of the pool's tails; these tests
+// hold it to the plain scan of the pool it stands for, on names chosen to
+// catch an index that is off: tails of longer names, letter case, first
+// characters that are not letters, zero bytes, and pools large enough to
+// make the index grow.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions.h"
+#include "compile.h"
+#include "diagnostics.h"
+#include "names.h"
+
+namespace kora {
+namespace {
+
+// The pool as the plain scan keeps it: the first position that holds the
+// name's first character in lower case, then the rest of the name in any
+// case and a zero byte; otherwise the name is appended, its first letter
+// lowered.
+struct ScannedPool {
+  std::string bytes = std::string(1, '\0');
+
+  std::uint16_t Intern(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    const char key = name.empty() ? '\0' : AsciiLower(name[0]);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      if (bytes[at] != key || bytes.size() - at < name.size() + 1) continue;
+      bool same = bytes[at + name.size()] == 0;
+      for (std::size_t i = 0; same && i < name.size(); ++i) same = AsciiLower(bytes[at + i]) == AsciiLower(name[i]);
+      if (same) return static_cast<std::uint16_t>(at);
+    }
+    const auto offset = static_cast<std::uint16_t>(bytes.size());
+    bytes.append(name);
+    bytes.push_back('\0');
+    if (!name.empty()) bytes[offset] = AsciiLower(name[0]);
+    return offset;
+  }
+};
+
+std::string PoolBytes(const Compile& c) {
+  return std::string(reinterpret_cast<const char*>(c.names.NamePool.block.data()), c.names.NamePool.used);
+}
+
+// Interns every name both ways; the offsets and the pools must agree.
+void ExpectSameAsScan(Compile& c, ScannedPool& scanned, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::uint16_t expected = scanned.Intern(name);
+    ASSERT_EQ(expected, InternName(c, name)) << "name '" << name << "'";
+    ASSERT_EQ(scanned.bytes, PoolBytes(c)) << "after '" << name << "'";
+  }
+}
+
+ScannedPool ScannedVocabulary() {
+  ScannedPool scanned;
+  for (const CommandRow& row : kCommandTable) scanned.Intern(row.name);
+  return scanned;
+}
+
+TEST(NameIndex, VocabularyIsStoredAsTheScanStoresIt) {
+  Compile c;
+  InitNameTable(c);
+  EXPECT_EQ(ScannedVocabulary().bytes, PoolBytes(c));
+}
+
+TEST(NameIndex, TrickyNamesAgreeWithTheScan) {
+  Compile c;
+  InitNameTable(c);
+  ScannedPool scanned = ScannedVocabulary();
+  ExpectSameAsScan(c, scanned, {
+      "CursorUp", "CURSORUP", "cursorup", "ursorUp", "rsorUp", "Up", "up", "UP", "p", "P",
+      "Curs", "Cursor", "cursorUpX", "XcursorUp", "ordLeft", "OrdLeft", "ORDLEFT", "eft",
+      "_under", "_UNDER", "_", "9abc", "9ABC", "$x", "$X", "\xe9t\xe9", "\xc9T\xc9",
+      std::string("ab\0cd", 5), "ab", "AB", "b", "", "", "myMacro", "YMACRO", "Macro",
+      "acro", "mACRO", "Qzxw", "ZXW", "zxw", "xw", "W", "w", "Transfer1", "ransfer1",
+      "1", "r1", "R1", std::string(200, 'a'), std::string(199, 'A'), std::string(1, 'a'),
+      "aA", "Aa", "AAa",
+  });
+}
+
+TEST(NameIndex, RandomNamesOfAFewCharactersAgreeWithTheScan) {
+  // A small alphabet makes most names tails of earlier ones.
+  const char alphabet[] = {'a', 'A', 'b', 'B', '_', '1', 'z', 'Z', '\xc0', '['};
+  std::mt19937 random(12345);
+  std::vector<std::string> names;
+  for (int i = 0; i < 4000; ++i) {
+    std::string name;
+    const int length = static_cast<int>(random() % 7);
+    for (int j = 0; j < length; ++j) name.push_back(alphabet[random() % sizeof alphabet]);
+    names.push_back(name);
+  }
+  Compile c;
+  InitNameTable(c);
+  ScannedPool scanned = ScannedVocabulary();
+  ExpectSameAsScan(c, scanned, names);
+}
+
+TEST(NameIndex, AgreesWithTheScanWhileTheIndexGrows) {
+  // Long names of mixed case, many thousands of tails: the index is
+  // rebuilt larger more than once.
+  std::mt19937 random(99);
+  std::vector<std::string> names;
+  for (int i = 0; i < 1500; ++i) {
+    std::string name;
+    const int length = 10 + static_cast<int>(random() % 20);
+    for (int j = 0; j < length; ++j) name.push_back("cCuUrRsSoO"[random() % 10]);
+    names.push_back(name);
+    names.push_back(name.substr(random() % name.size()));
+  }
+  Compile c;
+  InitNameTable(c);
+  ScannedPool scanned = ScannedVocabulary();
+  ExpectSameAsScan(c, scanned, names);
+  EXPECT_GT(c.names.NamePool.used, 20000);
+}
+
+TEST(NameIndex, FreshPoolWithoutVocabularyAgreesWithTheScan) {
+  Compile c;  // no InitNameTable: the pool starts without its empty name
+  ScannedPool scanned;
+  ExpectSameAsScan(c, scanned, {"", "abc", "BC", "c", "C", "abcd", "bcd"});
+}
+
+TEST(NameIndex, SecondInitialisationStartsAfresh) {
+  Compile c;
+  InitNameTable(c);
+  ASSERT_EQ(2822, InternName(c, "fooBar"));
+  InitNameTable(c);
+  ScannedPool scanned = ScannedVocabulary();
+  ExpectSameAsScan(c, scanned, {"oBar", "fooBar", "oBar"});
+}
+
+}  // namespace
+}  // namespace kora
