@@ -130,6 +130,8 @@ ItemSet Closure(ItemSet items) {
   return items;
 }
 
+}  // namespace
+
 // The canonical collection of LR(0) item sets, states numbered in the order
 // they are found (the start state is 0), with each state's transitions.
 ParseTables BuildTables() {
@@ -179,14 +181,17 @@ ParseTables BuildTables() {
   }
   t.ShiftStart.push_back(static_cast<int>(t.ShiftTargets.size()));
   t.GotoStart.push_back(static_cast<int>(t.GotoTargets.size()));
+  t.ShiftOn.assign(states.size() * kTerminalCount, -1);
+  t.GotoOn.assign(states.size() * kNonterminalCount, -1);
+  for (std::size_t s = 0; s < states.size(); ++s) {
+    for (int i = t.ShiftStart[s]; i < t.ShiftStart[s + 1]; ++i) {
+      t.ShiftOn[s * kTerminalCount + static_cast<std::size_t>(t.AccessingSymbol[static_cast<std::size_t>(t.ShiftTargets[i])])] = t.ShiftTargets[i];
+    }
+    for (int i = t.GotoStart[s]; i < t.GotoStart[s + 1]; ++i) {
+      t.GotoOn[s * kNonterminalCount + static_cast<std::size_t>(-t.AccessingSymbol[static_cast<std::size_t>(t.GotoTargets[i])])] = t.GotoTargets[i];
+    }
+  }
   return t;
-}
-
-}  // namespace
-
-const ParseTables& Tables() {
-  static const ParseTables tables = BuildTables();
-  return tables;
 }
 
 }  // namespace kora

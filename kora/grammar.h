@@ -1,5 +1,7 @@
 // The script grammar, written once as data, and the canonical LR(0)
-// automaton derived from it.
+// automaton derived from it. The derivation runs when the compiler is built
+// (the table generator writes its result as data); the compiler itself
+// reads only that result.
 #pragma once
 
 #include <vector>
@@ -49,9 +51,17 @@ struct ParseTables {
   int RuleLhs[kRuleCount] = {};
   int RuleAction[kRuleCount] = {};
   int reduce_conflicts = 0;  // states with two completed items (none in this grammar)
+  // The same transitions by state and symbol, for the engine's lookups:
+  // ShiftOn[s * kTerminalCount + t] and GotoOn[s * kNonterminalCount + n]
+  // are the target state, or -1.
+  std::vector<int> ShiftOn;
+  std::vector<int> GotoOn;
 };
 
-// Built from the grammar on first use; read-only afterwards.
+// Derives the canonical LR(0) automaton from the grammar.
+ParseTables BuildTables();
+
+// The automaton as the table generator wrote it when the compiler was built.
 const ParseTables& Tables();
 
 }  // namespace kora

@@ -37,13 +37,7 @@ void RunLoggedActions(Compile& c) {
 bool TryShift(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
-  int target = -1;
-  for (int i = t.ShiftStart[p.CurrentState]; i < t.ShiftStart[p.CurrentState + 1]; ++i) {
-    if (t.AccessingSymbol[t.ShiftTargets[i]] == p.Lookahead) {
-      target = t.ShiftTargets[i];
-      break;
-    }
-  }
+  const int target = t.ShiftOn[static_cast<std::size_t>(p.CurrentState * kTerminalCount + p.Lookahead)];
   if (target < 0) return false;
   if (p.Reporting) RunLoggedActions(c);
   p.ShiftedToken = c.lexer.CurrentToken;
@@ -65,13 +59,8 @@ bool TryReduce(Compile& c) {
   p.ReductionLog[++p.LogEnd] = Parser::LogEntry{rule, p.ParseStack[p.Top]};
   p.ParseStack[p.Top] = p.CurrentState;
   p.Top -= t.RuleLength[rule];
-  int from = p.ParseStack[p.Top];
-  for (int i = t.GotoStart[from]; i < t.GotoStart[from + 1]; ++i) {
-    if (t.AccessingSymbol[t.GotoTargets[i]] == -t.RuleLhs[rule]) {
-      p.CurrentState = t.GotoTargets[i];
-      break;
-    }
-  }
+  const int from = p.ParseStack[p.Top];
+  p.CurrentState = t.GotoOn[static_cast<std::size_t>(from * kNonterminalCount + t.RuleLhs[rule])];
   return true;
 }
 

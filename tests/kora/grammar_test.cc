@@ -37,6 +37,27 @@ TEST(Automaton, IsTheCanonicalLr0CollectionOfTheGrammar) {
   EXPECT_EQ(expected, mixed);
 }
 
+// The compiler reads the tables the generator wrote when it was built:
+// they are the automaton the grammar gives.
+TEST(Automaton, BuiltTablesAreTheDerivedOnes) {
+  const ParseTables derived = BuildTables();
+  const ParseTables& built = Tables();
+  EXPECT_EQ(derived.state_count, built.state_count);
+  EXPECT_EQ(derived.AccessingSymbol, built.AccessingSymbol);
+  EXPECT_EQ(derived.ShiftStart, built.ShiftStart);
+  EXPECT_EQ(derived.ShiftTargets, built.ShiftTargets);
+  EXPECT_EQ(derived.GotoStart, built.GotoStart);
+  EXPECT_EQ(derived.GotoTargets, built.GotoTargets);
+  EXPECT_EQ(derived.DefaultReduction, built.DefaultReduction);
+  EXPECT_EQ(derived.ShiftOn, built.ShiftOn);
+  EXPECT_EQ(derived.GotoOn, built.GotoOn);
+  for (int r = 0; r < kRuleCount; ++r) {
+    EXPECT_EQ(derived.RuleLength[r], built.RuleLength[r]) << r;
+    EXPECT_EQ(derived.RuleLhs[r], built.RuleLhs[r]) << r;
+    EXPECT_EQ(derived.RuleAction[r], built.RuleAction[r]) << r;
+  }
+}
+
 TEST(Automaton, EveryStateButTheStartHasOneAccessingSymbol) {
   const ParseTables& t = Tables();
   for (int s = 0; s < t.state_count; ++s) {

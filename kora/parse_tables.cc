@@ -1,0 +1,42 @@
+// The parse automaton as the table generator wrote it.
+#include <iterator>
+
+#include "grammar.h"
+
+namespace kora {
+
+namespace {
+#include "parse_tables.inc"
+
+template <typename Array>
+std::vector<int> AsVector(const Array& values) {
+  return std::vector<int>(std::begin(values), std::end(values));
+}
+
+ParseTables Load() {
+  ParseTables t;
+  t.state_count = kStateCount;
+  t.AccessingSymbol = AsVector(kAccessingSymbol);
+  t.ShiftStart = AsVector(kShiftStart);
+  t.ShiftTargets = AsVector(kShiftTargets);
+  t.GotoStart = AsVector(kGotoStart);
+  t.GotoTargets = AsVector(kGotoTargets);
+  t.DefaultReduction = AsVector(kDefaultReduction);
+  t.ShiftOn = AsVector(kShiftOn);
+  t.GotoOn = AsVector(kGotoOn);
+  for (int i = 0; i < kRuleCount; ++i) {
+    t.RuleLength[i] = kRuleLength[i];
+    t.RuleLhs[i] = kRuleLhs[i];
+    t.RuleAction[i] = kRuleAction[i];
+  }
+  return t;
+}
+
+}  // namespace
+
+const ParseTables& Tables() {
+  static const ParseTables tables = Load();
+  return tables;
+}
+
+}  // namespace kora
