@@ -62,6 +62,7 @@ struct ParseTables {
 ParseTables BuildTables();
 
 // The automaton as the table generator wrote it when the compiler was built.
-const ParseTables& Tables();
+extern const ParseTables kParseTables;
+inline const ParseTables& Tables() { return kParseTables; }
 
 }  // namespace kora

@@ -34,9 +34,6 @@ ParseTables Load() {
 
 }  // namespace
 
-const ParseTables& Tables() {
-  static const ParseTables tables = Load();
-  return tables;
-}
+const ParseTables kParseTables = Load();
 
 }  // namespace kora

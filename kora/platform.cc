@@ -129,13 +129,17 @@ long ReadText(TextReader& reader, std::uint8_t* buffer, std::size_t capacity) {
       break;
     }
     std::size_t end = kept + static_cast<std::size_t>(n);
-    for (std::size_t i = kept; i < end; ++i) {
-      std::uint8_t byte = buffer[i];
-      if (byte == 26) {
-        reader.at_end = true;
-        break;
-      }
-      if (byte != 13) buffer[kept++] = byte;
+    // Text up to the first carriage return or byte 26 stays where it is.
+    const void* stop26 = std::memchr(buffer + kept, 26, end - kept);
+    if (stop26 != nullptr) {
+      end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop26) - buffer);
+      reader.at_end = true;
+    }
+    const void* first13 = std::memchr(buffer + kept, 13, end - kept);
+    std::size_t i = first13 == nullptr ? end : static_cast<std::size_t>(static_cast<const std::uint8_t*>(first13) - buffer);
+    kept = i;
+    for (; i < end; ++i) {
+      if (buffer[i] != 13) buffer[kept++] = buffer[i];
     }
   }
   return static_cast<long>(kept);
