@@ -14,8 +14,13 @@ void* SysAlloc(size_t Size) { return std::malloc(Size); }
 const RawSysTable DefaultRawSys = {SysRead, SysWrite, SysAlloc};
 RawSysTable RawSys = DefaultRawSys;
 
-// Binary mode needs nothing on POSIX: no byte written is translated.
-void RawSetup() { std::signal(SIGPIPE, SIG_IGN); }
+// Binary mode needs nothing on POSIX: no byte written is translated. A
+// reader that went away, or an output file at its size limit, makes the
+// write fail (and be ignored) instead of ending the filter.
+void RawSetup() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool RawRead(char* Buf, uint32_t Size, uint32_t* Got) {
   *Got = 0;

@@ -21,8 +21,9 @@ struct RawSysTable {
 extern RawSysTable RawSys;
 extern const RawSysTable DefaultRawSys;
 
-// Prepares standard output: binary mode (nothing to do on POSIX) and
-// SIGPIPE ignored, so that a reader that goes away turns into a failed write.
+// Prepares standard output: binary mode (nothing to do on POSIX), SIGPIPE
+// and SIGXFSZ ignored, so that a reader that goes away or a file-size limit
+// turns into a failed write.
 void RawSetup();
 
 // Reads up to `Size` bytes from handle 0 into `Buf`; the count read is
