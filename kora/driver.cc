@@ -110,7 +110,8 @@ void PrepareOutputFile(Compile& c) {
   }
 }
 
-int Compile_(Compile& c, const std::vector<std::string>& args) {
+// The run order: command line, script, output file, the compile, the summary.
+int RunInOrder(Compile& c, const std::vector<std::string>& args) {
   Driver& d = c.driver;
   Print(c, kBanner);
   std::vector<std::string> words;
@@ -209,7 +210,7 @@ std::string SummaryLine(int result, int lines, ClockTime start, ClockTime end) {
 
 int RunKora(Compile& c, const std::vector<std::string>& args) {
   try {
-    return Compile_(c, args);
+    return RunInOrder(c, args);
   } catch (const DriverStop& stop) {
     return stop.exit_code;
   } catch (const FatalStop& stop) {
