@@ -106,6 +106,15 @@ TEST(Frame, SmallReadsGiveTheSameStream) {
   EXPECT_GT(Small.ReadCalls, 200u);
 }
 
+// The bytes of a long line past the 132nd may come as the first bytes of a
+// read; they are dropped all the same.
+TEST(Frame, LongLineAcrossReadsIsCut) {
+  const std::string In = "Warning:" + std::string(200, 'a') + "\nWarning b: y\n";
+  FakeIoOptions Pieces;
+  Pieces.ReadPieces = {140, 1, 1, 30, 3};
+  EXPECT_EQ(RunFake(In, Pieces).Out, RunFake(In).Out);
+}
+
 TEST(Frame, ReadsAreOfAtMost32000) {
   FakeIoOptions Opt;
   Opt.ReadPieces = {1u << 30};

@@ -33,6 +33,9 @@ const std::vector<LineCase> Cases = {
     {"TextAfterFirstColonDriveLetter", {"Error C:\\A.RC 5: bad"}, NF("C:\\A.RC") + TX(5, "\\A.RC 5: bad")},
     {"TextKeepsWhiteSpace", {"Error a.rc 2:   spaced  "}, NF("a.rc") + TX(2, "   spaced  ")},
     {"NoSpaceAfterNameWritesNothing", {"Error: x", "Error a.rc 1: y"}, NF("a.rc") + TX(1, " y")},
+    {"ColonHyphenAfterAnEarlierColonIsGeneral", {"Error a.rc 5: x: -y"}, NF("") + TX(1, "Error a.rc 5: x: -y")},
+    {"PrefixesAreWhole", {"Syntax a.rc 5: x", "Ill x"}, NF("a.rc") + TX(5, " x")},
+    {"EmptyNameBetweenTwoSpaces", {"Error  5: x"}, NF("") + TX(5, " x")},
     {"EmptyLinesNothing", {"", "", ""}, ""},
 };
 

@@ -25,6 +25,8 @@ const std::vector<LineCase> Cases = {
      NF("a.rc") + TX(65535, " x") + TX(7, " y") + TX(0, " z")},
     {"EmptyNameNamedEveryTime", {"(1) : x", "(2) : y"}, NF("") + TX(1, " x") + NF("") + TX(2, " y")},
     {"NameKeepsWhiteSpace", {" a.rc (1) : x"}, NF(" a.rc ") + TX(1, " x")},
+    {"MarkerAfterAnEarlierParenthesis", {"a(b)c(3) : x"}, NF("a") + TX(0, " x")},
+    {"RcWithoutColonIsNoMarker", {"a.rc(3) RC x"}, ""},
     {"EmptyLinesNothing", {"", ""}, ""},
 };
 
