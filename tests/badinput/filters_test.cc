@@ -103,22 +103,16 @@ TEST_P(Filters, SlowReaderGetsTheWholeStream) {
 }
 
 // Write errors are not noticed: the filter reads its input to the end.
-TEST_P(Filters, ClosedReaderIsNoFault) {
+TEST_P(Filters, UnwritableOutputIsNoFault) {
   std::string records;
-  Outcome run = RunOn(ManyLines(GetParam(), 20000, records), Output::ClosedReader);
-  ASSERT_FALSE(run.hung);
-  EXPECT_EQ(0, run.signal);
-  EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ("", run.err);
-}
-
-TEST_P(Filters, FullDiskIsNoFault) {
-  std::string records;
-  Outcome run = RunOn(ManyLines(GetParam(), 20000, records), Output::Full);
-  ASSERT_FALSE(run.hung);
-  EXPECT_EQ(0, run.signal);
-  EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ("", run.err);
+  const std::string input = ManyLines(GetParam(), 20000, records);
+  for (Output output : {Output::ClosedReader, Output::Full}) {
+    Outcome run = RunOn(input, output);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(0, run.signal);
+    EXPECT_EQ(0, run.exit_code);
+    EXPECT_EQ("", run.err);
+  }
 }
 
 // A failed read is the end of the input.
