@@ -2,7 +2,6 @@
 // that compiles to the same bindings.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "krbdump: %s: cannot open the file\n", argv[1]);
     return 1;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // read() turns a failing read (a directory, say) into badbit; reading
+  // through stream iterators would let the exception out.
+  std::vector<std::uint8_t> bytes;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.insert(bytes.end(), buffer, buffer + in.gcount());
   if (in.bad()) {
     std::fprintf(stderr, "krbdump: %s: cannot read the file\n", argv[1]);
     return 1;
