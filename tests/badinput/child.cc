@@ -78,6 +78,8 @@ Outcome RunChild(const Launch& launch) {
   int out_fd;
   if (launch.output == Output::Full) {
     out_fd = open("/dev/full", O_WRONLY);
+  } else if (launch.output == Output::File) {
+    out_fd = open(launch.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   } else {
     if (pipe(out_pipe) != 0) return outcome;
     // A small pipe makes a slow reader block the writer often.

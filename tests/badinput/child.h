@@ -13,7 +13,7 @@
 namespace badinput {
 
 enum class Input { Empty, File, Closed, Directory };
-enum class Output { Collect, ClosedReader, SlowReader, Full };
+enum class Output { Collect, ClosedReader, SlowReader, Full, File };
 
 struct Launch {
   std::string program;
@@ -22,6 +22,7 @@ struct Launch {
   Input input = Input::Empty;
   std::filesystem::path input_file;  // for Input::File
   Output output = Output::Collect;
+  std::filesystem::path output_file;  // for Output::File: created or emptied
   bool merged = false;            // standard error into standard output
   std::optional<rlim_t> file_size_limit;
   bool unprivileged = false;      // when run by root: run as nobody, so permissions bite
@@ -29,7 +30,7 @@ struct Launch {
 };
 
 struct Outcome {
-  std::string out;                // standard output (empty for ClosedReader and Full)
+  std::string out;                // standard output (empty for ClosedReader, Full and File)
   std::string err;
   int exit_code = -1;             // -1 when ended by a signal
   int signal = 0;

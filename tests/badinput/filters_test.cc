@@ -115,6 +115,23 @@ TEST_P(Filters, UnwritableOutputIsNoFault) {
   }
 }
 
+// Standard output is a file that may not grow past a limit (a full disk):
+// the writes past it fail unnoticed and the file keeps the stream's start.
+// Disabled: the filters are killed by SIGXFSZ at the first write past the
+// limit, as they leave that signal at its default action.
+TEST_P(Filters, DISABLED_FileSizeLimitIsNoFault) {
+  std::string records;
+  scratch_.Write("in", ManyLines(GetParam(), 20000, records));
+  constexpr rlim_t kLimit = 10000;
+  Outcome run = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = Input::File,
+                          .input_file = scratch_.path / "in", .output = Output::File,
+                          .output_file = scratch_.path / "out", .file_size_limit = kLimit});
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(std::optional<std::string>(Stream(records).substr(0, kLimit)), scratch_.Read("out"));
+}
+
 // A failed read is the end of the input.
 TEST_P(Filters, FailedReadIsTheEnd) {
   for (Input from : {Input::Closed, Input::Directory}) {
