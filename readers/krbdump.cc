@@ -1,5 +1,6 @@
 // krbdump: checks a configuration file and prints its bindings as a script
 // that compiles to the same bindings.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -8,6 +9,8 @@
 #include "krb_image.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails (EFBIG) instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc != 2) {
     std::fputs("usage: krbdump FILE\n", stderr);
     return 2;
@@ -34,5 +37,5 @@ int main(int argc, char** argv) {
   }
   std::string script = krbdump::DumpScript(image);
   std::fwrite(script.data(), 1, script.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
