@@ -58,6 +58,28 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
+// The file a name stands for: symbolic links followed to their target, so
+// that replacing or removing it leaves the links in place.
+std::string FollowLinks(const std::string& path) {
+  std::string target = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> link(static_cast<std::size_t>(PATH_MAX) + 1);
+    ssize_t n = readlink(target.c_str(), link.data(), link.size() - 1);
+    if (n < 0) break;
+    std::string destination(link.data(), static_cast<std::size_t>(n));
+    if (!destination.empty() && destination[0] == '/') {
+      target = destination;
+    } else {
+      std::string dir, last;
+      SplitPath(target, dir, last);
+      target = dir + destination;
+    }
+  }
+  return target;
+}
+
 }  // namespace
 
 std::string ResolveFileName(const std::string& name) {
@@ -136,32 +158,19 @@ void CreateForAppend(const std::string& path) {
   if (fd >= 0) close(fd);
 }
 
-void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+void RemoveFile(const std::string& path) { unlink(FollowLinks(path).c_str()); }
 
 bool ReplaceFileContent(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-  // Follow a symbolic link to the file it names, so the link stays a link.
-  std::string target = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::vector<char> link(static_cast<std::size_t>(PATH_MAX) + 1);
-    ssize_t n = readlink(target.c_str(), link.data(), link.size() - 1);
-    if (n < 0) return false;
-    std::string destination(link.data(), static_cast<std::size_t>(n));
-    if (!destination.empty() && destination[0] == '/') {
-      target = destination;
-    } else {
-      std::string dir, last;
-      SplitPath(target, dir, last);
-      target = dir + destination;
-    }
-  }
+  const std::string target = FollowLinks(path);
   mode_t mode = 0666;
   struct stat st;
   bool existed = stat(target.c_str(), &st) == 0;
   if (existed) mode = st.st_mode & 07777;
 
-  std::string temp = target + ".XXXXXX";
+  // A short name beside the target, so a long target name still leaves room.
+  std::string dir, last;
+  SplitPath(target, dir, last);
+  std::string temp = dir + ".kora-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back(0);
   int fd = mkstemp(name.data());

@@ -35,6 +35,7 @@ bool CanOpenForReading(const std::string& path);
 // Opens the file for appending, which creates it empty when it is missing
 // and leaves an existing file's content as it is, and closes it again.
 void CreateForAppend(const std::string& path);
+// Removes the file a name stands for (behind a symbolic link, its target).
 void RemoveFile(const std::string& path);
 
 // Replaces the file's content with the bytes: they go into a new file in the

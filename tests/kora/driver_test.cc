@@ -80,9 +80,41 @@ TEST(CommandLine, CarriageReturnsAndTextAfterByte26AreDropped) {
   dir.Write("crlf.KRS", "a : CursorUp;\r\nb : x y;\r\n\x1a" "garbage ###");
   ProgramRun lf = RunProgram(KORA_PROGRAM, {"lf", "out1"}, dir.path);
   ProgramRun crlf = RunProgram(KORA_PROGRAM, {"crlf", "out2"}, dir.path);
-  EXPECT_EQ(std::regex_replace(WithoutTime(lf.out), std::regex(" LF\\.KRS "), " CRLF.KRS "), WithoutTime(crlf.out));
+  std::string expected = WithoutTime(lf.out);
+  for (std::size_t at = 0; (at = expected.find(" LF.KRS ", at)) != std::string::npos; at += 9) {
+    expected.replace(at, 8, " CRLF.KRS ");
+  }
+  EXPECT_EQ(expected, WithoutTime(crlf.out));
   EXPECT_EQ(lf.exit_code, crlf.exit_code);
   EXPECT_EQ(dir.Read("out1.KRB"), dir.Read("out2.KRB"));
+}
+
+// The configuration file is replaced through symbolic links, which stay,
+// and keeps its permission bits; a file this run created behind a dangling
+// link is removed again when the compile has errors.
+TEST(CommandLine, OutputBehindLinksAndItsPermissions) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  dir.Write("good.KRS", "a : CursorUp;");
+  dir.Write("bad.KRS", "a : nosuch;");
+  fs::create_symlink("target.KRB", dir.path / "dangling.KRB");
+  EXPECT_EQ(1, RunProgram(KORA_PROGRAM, {"bad", "dangling"}, dir.path).exit_code);
+  EXPECT_TRUE(fs::is_symlink(dir.path / "dangling.KRB"));
+  EXPECT_FALSE(dir.Exists("target.KRB"));
+
+  EXPECT_EQ(0, RunProgram(KORA_PROGRAM, {"good", "dangling"}, dir.path).exit_code);
+  EXPECT_TRUE(fs::is_symlink(dir.path / "dangling.KRB"));
+  EXPECT_EQ(99u, dir.Read("target.KRB").size());
+
+  dir.Write("old.KRB", "old");
+  fs::permissions(dir.path / "old.KRB", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(0, RunProgram(KORA_PROGRAM, {"good", "old"}, dir.path).exit_code);
+  EXPECT_EQ(99u, dir.Read("old.KRB").size());
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+            fs::status(dir.path / "old.KRB").permissions() & fs::perms::all);
+  for (const auto& entry : fs::directory_iterator(dir.path)) {
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".kora-")) << "temporary left behind";
+  }
 }
 
 TEST(CommandLine, StackOverflowStopsWithoutSummary) {

@@ -144,5 +144,17 @@ TEST(CodeStore, AppendReturnsTheOffsetOfTheFirstByte) {
   EXPECT_EQ(3, c.names.CodeStore.used);
 }
 
+// The vocabulary letter for letter and in row order: a fingerprint (64-bit
+// FNV-1a) of all 214 names joined by single blanks, taken from the list the
+// editor and the environment document.
+TEST(CommandTable, NamesAreExactAndInOrder) {
+  std::string joined;
+  for (const CommandRow& row : kCommandTable) joined += (joined.empty() ? "" : " ") + std::string(row.name);
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (unsigned char ch : joined) hash = (hash ^ ch) * 0x100000001b3u;
+  EXPECT_EQ(2820u, joined.size());
+  EXPECT_EQ(0x429e0f8a6cc8cfaau, hash);
+}
+
 }  // namespace
 }  // namespace kora

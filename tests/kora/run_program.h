@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,7 +83,11 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
 
 // The summary's elapsed time varies from run to run; tests compare "T sec.".
 inline std::string WithoutTime(const std::string& out) {
-  return std::regex_replace(out, std::regex("(\\d+ hr )?(\\d+ min )?\\d+\\.\\d\\d sec\\."), "T sec.");
+  std::size_t end = out.rfind(" sec.");
+  std::size_t field = out.rfind(" lines, ", end);
+  if (end == std::string::npos || field == std::string::npos) return out;
+  field += 8;
+  return out.substr(0, field) + "T" + out.substr(end);
 }
 
 }  // namespace kora

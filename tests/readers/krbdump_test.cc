@@ -130,7 +130,15 @@ TEST(Krbdump, CorruptFilesGetOneClearMessage) {
       {"second table", [&](Bytes& b) { word(b, 42, 61); }, "42: table 1 starts at 61, its entries begin at 65"},
       {"counts", [&](Bytes& b) { word(b, 44, 2); }, "44: table 1 counts more entries than the file holds"},
       {"code offset", [&](Bytes& b) { word(b, 67, 70); }, "67: code offset 70 lies outside the code area"},
-      {"no end byte", [](Bytes& b) { b[60] = 0x03; }, "60: byte 0x03 begins no command call"},
+      {"stray byte", [](Bytes& b) { b[60] = 0x03; }, "60: byte 0x03 begins no command call"},
+      // The end byte of b's code taken out, and the layout moved up to match.
+      {"no end byte", [&](Bytes& b) {
+         b.erase(b.begin() + 60);
+         word(b, 0, 108);
+         word(b, 4, 68);
+         word(b, 38, 60);
+         word(b, 42, 64);
+       }, "48: code has no end byte within the code area"},
       {"bad item", [](Bytes& b) { b[48] = 0x10; }, "48: byte 0x10 begins no command call"},
       {"bad sub-table", [](Bytes& b) { b[47] = 7; }, "47: sub-table reference names table 7 of 2"},
       {"cycle", [](Bytes& b) { b[47] = 0; }, "47: sub-table reference names table 0 of 2"},

@@ -1,0 +1,3 @@
+" Kora key-binding and macro scripts; the kit's own tools write the
+" extension in capitals.
+autocmd BufNewFile,BufRead *.krs,*.KRS setfiletype krs

@@ -1,0 +1,49 @@
+# Shared by the install checks: the arguments (source and build tree), a
+# scratch directory removed on exit, and the run of every installed program.
+set -euo pipefail
+src=$1
+build=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# ctest counts exit code 77 as a skipped test.
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+# Runs each program of an installed tree once: BIN holds the programs,
+# SHARE the kit's data (share/kora/... below it).
+run_programs() {
+  local bin=$1 share=$2 out status
+  status=0
+  out=$("$bin/kora") || status=$?
+  [ "$status" = 1 ] || fail "kora without arguments: exit $status, want 1"
+  grep -q 'Syntax: KORA <input-file>\[.KRS\] <config-file>\[.KRB\]' <<<"$out" || fail "kora printed no usage"
+
+  "$bin/kora" "$share/kora/default.krs" "$work/default" >/dev/null || fail "kora cannot compile the installed keymap"
+  "$bin/krbdump" "$work/default.KRB" >"$work/default.dump" || fail "krbdump rejects the compiled keymap"
+  grep -qx 'CTRL-k + ^ b : SetBlockBeg;' "$work/default.dump" || fail "krbdump lost a binding of the keymap"
+
+  printf 'HV#PIP#OK\0\177' >"$work/empty-stream"
+  for filter in hrcfilt prcfilt libfilt; do
+    "$bin/$filter" </dev/null >"$work/$filter.out" || fail "$filter failed on empty input"
+    cmp -s "$work/$filter.out" "$work/empty-stream" || fail "$filter: empty input does not give the 11-byte stream"
+  done
+  out=$(printf 'main.rc(14) : undefined keyword\r\n' | "$bin/prcfilt" | "$bin/msgview") || fail "msgview failed"
+  [ "$out" = "main.rc:14:1:  undefined keyword" ] || fail "msgview printed '$out'"
+
+  status=0
+  "$bin/kitprep" 2>/dev/null || status=$?
+  [ "$status" = 1 ] || fail "kitprep without arguments: exit $status, want 1"
+  # The installed kit is read-only for users; kitprep works on a copy, and
+  # needs the converter's run bit to survive the install.
+  cp -r "$share/kora/kit" "$work/kit"
+  "$bin/kitprep" "$work/kit" >/dev/null || fail "kitprep failed on the installed demo kit"
+  [ -f "$work/kit/bin/editor.INF" ] && [ -f "$work/kit/bin/linker.INF" ] || fail "kitprep converted no help file"
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The installed Vim files detect a script, load without errors and
+# highlight what the compiler reads (see vim_check.vim).
+source "$(dirname "$0")/common.sh"
+command -v vim >/dev/null || skip "vim is not installed"
+vim --version | grep -q '+syntax' || skip "this vim has no syntax highlighting"
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "install failed"
+# The compiler's own table of built-in commands, with each one's kind.
+grep -o '{"[A-Za-z0-9]*", k\(Ed\|Env\)}' "$src/kora/names.cc" | sed 's/{"\(.*\)", \(.*\)}/\1 \2/' >"$work/commands"
+[ "$(wc -l <"$work/commands")" = 214 ] || fail "found $(wc -l <"$work/commands") command names in kora/names.cc, not 214"
+
+status=0
+VIMFILES=$work/prefix/share/vim/vimfiles SCRIPT=$src/examples/default.krs COMMANDS=$work/commands \
+  REPORT=$work/report HOME=$work \
+  vim -es -N -u NONE -i NONE -S "$(dirname "$0")/vim_check.vim" </dev/null >"$work/vim.out" 2>&1 || status=$?
+if [ "$status" != 0 ]; then
+  cat "$work/vim.out" "$work/report" 2>/dev/null
+  fail "vim exited with $status"
+fi
+echo "vim loaded the syntax file on default.krs and checked $(wc -l <"$work/commands") commands"
