@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "stream.h"
 
 int main(int argc, char**) {
+  // Past a file-size limit a write fails (EFBIG) instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc != 1) {
     std::fputs("usage: msgview < stream\n", stderr);
     return 2;
@@ -30,10 +33,10 @@ int main(int argc, char**) {
     std::string line = msgview::FormatMessage(message) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
   }
-  std::fflush(stdout);
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (!result.ok) {
     std::fprintf(stderr, "msgview: malformed stream at offset %zu: %s\n", result.fault_offset, result.fault.c_str());
     return 1;
   }
-  return 0;
+  return written ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ struct Scenario {
   std::optional<rlim_t> file_size_limit;
   bool read_only_bin = false;                // bin/ without write permission, run unprivileged
   bool merged = false;                       // standard error goes into `out`, in order
+  std::string path;                          // the PATH to run with; empty: the test's own
   std::string out;
   std::string err;
   int exit_code = 0;
@@ -155,10 +157,12 @@ const Scenario kScenarios[] = {
      .layout = {Dir("bin"), Converter("bin/bookmake.exe", kNotRunnable), File("bin/a.hlp", "a")},
      .out = kConverting, .err = "spawn error: Permission denied\n" + kAborting, .exit_code = 1,
      .files = {Lacks("bin/a.INF")}},
+    // A converter that would succeed stands in a directory on PATH, and in the
+    // current directory as reached by a relative name.
     {.name = "ConverterOnPathIsNotUsed",
-     .layout = {Dir("bin"), Converter("bookmake.exe"), File("bin/a.hlp", "a")},
-     .args = {"{kit}"}, .out = kConverting, .err = "spawn error: No such file or directory\n" + kAborting,
-     .exit_code = 1},
+     .layout = {Dir("bin"), Converter("bookmake.exe"), Dir("bin/sub"), Converter("bin/sub/bookmake.exe"), File("bin/a.hlp", "a")},
+     .path = "{kit}:bin/sub", .out = kConverting, .err = "spawn error: No such file or directory\n" + kAborting,
+     .exit_code = 1, .files = {Lacks("bin/a.INF")}},
     {.name = "HelpFileNameIsOneArgument",
      .layout = {Dir("bin"), Probe("bin/bookmake.exe"), File("bin/" + kOddName, "")},
      .out = kConverting + "(bookmake) done.\n",
@@ -178,6 +182,12 @@ const Scenario kScenarios[] = {
      .files = {Has("bin/zlink.cfg", "-L"), Lacks("bin/zelvoc.cfg")}},
     {.name = "ProgressShowsBeforeWriteError", .layout = {Dir("bin"), File("bin/a.hlp", "a")}, .file_size_limit = 2,
      .merged = true, .out = "Creating zlink.cfg...Error writing zlink.cfg\n" + kAborting, .exit_code = 1},
+    // zlink.cfg (11 bytes) fits below the limit, zelvoc.cfg (26 bytes) does not.
+    {.name = "ProgressShowsBeforeSecondWriteError", .layout = {Dir("bin"), File("bin/a.hlp", "a")}, .args = {"kit"},
+     .file_size_limit = 20, .merged = true,
+     .out = "Creating zlink.cfg... done.\nCreating zelvoc.cfg...Error writing zelvoc.cfg\n" + kAborting,
+     .exit_code = 1,
+     .files = {Has("bin/zlink.cfg", "-Lkit\\LIB\r\n"), Has("bin/zelvoc.cfg", "-Lkit\\LIB\r\n-Ikit\\INC")}},
 };
 
 // Names the scenario in failure messages instead of dumping its bytes.
@@ -244,6 +254,12 @@ TEST_P(KitprepRun, Scenario) {
 
   RunRequest request{.program = KITPREP_PROGRAM, .dir = root_.string(), .file_size_limit = scenario.file_size_limit,
                      .unprivileged = scenario.read_only_bin, .merged = scenario.merged};
+  if (!scenario.path.empty()) {
+    request.environment.emplace();
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (!std::string_view(*entry).starts_with("PATH=")) request.environment->push_back(*entry);
+    request.environment->push_back("PATH=" + Expand(scenario.path));
+  }
   if (!scenario.link.empty()) {
     request.program = (root_ / scenario.link).string();
     fs::create_symlink(KITPREP_PROGRAM, request.program);

@@ -24,7 +24,8 @@ constexpr uid_t kNobody = 65534;
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void StartChild(const RunRequest& request, char* const* argv, int out_fd, int err_fd) {
+[[noreturn]] void StartChild(const RunRequest& request, char* const* argv, char* const* envp, int out_fd,
+                             int err_fd) {
   if (dup2(out_fd, STDOUT_FILENO) < 0 || dup2(request.merged ? out_fd : err_fd, STDERR_FILENO) < 0)
     _exit(kSetupFailedCode);
   int null_fd = open("/dev/null", O_RDONLY);
@@ -37,7 +38,7 @@ constexpr uid_t kNobody = 65534;
     rlimit limit{*request.file_size_limit, *request.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) FailSetup("setrlimit");
   }
-  execv(request.program.c_str(), argv);
+  execve(request.program.c_str(), argv, envp);
   FailSetup("execv");
 }
 
@@ -72,6 +73,11 @@ RunResult RunProgram(const RunRequest& request) {
   std::vector<char*> argv;
   for (const std::string& arg : request.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  if (request.environment) {
+    for (const std::string& entry : *request.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+  }
 
   RunResult result;
   int out_pipe[2], err_pipe[2];
@@ -89,7 +95,7 @@ RunResult RunProgram(const RunRequest& request) {
   if (pid == 0) {
     close(out_pipe[0]);
     close(err_pipe[0]);
-    StartChild(request, argv.data(), out_pipe[1], err_pipe[1]);
+    StartChild(request, argv.data(), request.environment ? envp.data() : environ, out_pipe[1], err_pipe[1]);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);

@@ -16,6 +16,7 @@ struct RunRequest {
   std::optional<rlim_t> file_size_limit;
   bool unprivileged = false;      // when run by root: run as nobody, so permissions bite
   bool merged = false;            // standard error into `out` as well, interleaved as written
+  std::optional<std::vector<std::string>> environment;  // "NAME=value" entries; unset: this process's own
 };
 
 struct RunResult {

@@ -1,0 +1,300 @@
+// kora on the worst scripts that fit its 65520-byte limit, and with output
+// files that cannot be written: each case gives its exact messages, exit
+// code and configuration file.
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child.h"
+
+namespace badinput {
+namespace {
+
+constexpr std::size_t kLimit = 65520;
+const std::string kBanner = "Kora Version 1.0  Copyright (c) 2026 The Kora Authors\n";
+const std::string kUsage =
+    "\n  Zelvo Editor Macro Language Compiler\n  Syntax: KORA <input-file>[.KRS] <config-file>[.KRB]\n\n";
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Blanks up to the limit: they add no line and no token.
+std::string Filled(std::string script) {
+  if (script.size() < kLimit) script.append(kLimit - script.size(), ' ');
+  return script;
+}
+
+std::string Error(int line, const std::string& message) {
+  return "Error T.KRS " + std::to_string(line) + ": " + message + "\n";
+}
+
+std::string WithoutTime(const std::string& out) {
+  return std::regex_replace(out, std::regex("(\\d+ hr )?(\\d+ min )?\\d+\\.\\d\\d sec\\."), "T sec.");
+}
+
+std::string Nested(int depth) {
+  return "a : " + Repeat("BEGIN ", depth) + "CursorUp" + Repeat(" END", depth) + ";\n";
+}
+
+// Prefix keys enough for every sub-table and one more.
+std::vector<std::string> PrefixKeys() {
+  std::vector<std::string> keys;
+  for (const char* modifier : {"CTRL-", "ALT-"})
+    for (char letter = 'a'; letter <= 'z'; ++letter) keys.push_back(modifier + std::string(1, letter));
+  for (const char* modifier : {"CTRL-", "ALT-", "SHIFT-", ""})
+    for (int n = 1; n <= 12; ++n) keys.push_back(modifier + std::string("F") + std::to_string(n));
+  return keys;
+}
+
+std::string PrefixScript(std::size_t prefixes, const std::string& seconds) {
+  std::string script;
+  const std::vector<std::string> keys = PrefixKeys();
+  for (std::size_t p = 0; p < prefixes; ++p)
+    for (char second : seconds) script += keys.at(p) + " + " + second + " : UnDo;\n";
+  return script;
+}
+
+// Each macro runs the one before twice, so the code doubles with each.
+std::string DoublingMacros(int count) {
+  std::string script = "MACRO m0 InsertText(\"" + std::string(200, 'x') + "\") END;\n";
+  for (int i = 1; i < count; ++i)
+    script += "MACRO m" + std::to_string(i) + " m" + std::to_string(i - 1) + "; m" + std::to_string(i - 1) + " END;\n";
+  return script + "a : m" + std::to_string(count - 1) + ";\n";
+}
+
+// What is left in place of the configuration file.
+enum class Left { Nothing, Empty, Old, File };
+
+struct ScriptCase {
+  std::string name;
+  std::function<std::string()> script;
+  std::function<std::string()> out;  // after the banner, times as "T sec."
+  int exit_code;
+  Left left;
+  std::string old;                   // the file's content before the run, for Left::Old
+  std::function<std::string()> dump; // for Left::File: the bindings as krbdump prints them, in any order
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kLongStringHead = "a : InsertText(\"";
+
+const ScriptCase kScriptCases[] = {
+    {"EveryTokenAnError", [] { return Repeat("# ", kLimit / 2); },
+     [] { return Repeat(Error(1, "Unexpected token '#'."), kLimit / 2) + "32760 Errors, No warnings, 0 lines, T sec.\n"; },
+     1, Left::Nothing},
+    {"EveryLineAnError", [] { return Repeat("#\n", kLimit / 2); },
+     [] {
+       std::string out;
+       for (int line = 1; line <= 32760; ++line) out += Error(line, "Unexpected token '#'.");
+       return out + "32760 Errors, No warnings, 32760 lines, T sec.\n";
+     },
+     1, Left::Nothing},
+    // One token of invalid bytes: its message is cut to the line's 159 characters.
+    {"ControlByteRun", [] { return std::string(kLimit, '\x01'); },
+     [] { return Error(1, "Unexpected token '" + std::string(159 - 18, '\x01')) + "1 Error, No warnings, 0 lines, T sec.\n"; },
+     1, Left::Nothing},
+    {"HighByteRun",
+     [] {
+       std::string run;
+       while (run.size() < kLimit) run += static_cast<char>(128 + run.size() % 128);
+       return run;
+     },
+     [] {
+       std::string cut;
+       for (std::size_t i = 0; i < 159 - 18; ++i) cut += static_cast<char>(128 + i % 128);
+       return Error(1, "Unexpected token '" + cut) + "1 Error, No warnings, 0 lines, T sec.\n";
+     },
+     1, Left::Nothing},
+    {"LongString", [] { return kLongStringHead + std::string(kLimit - kLongStringHead.size() - 3, 'x') + "\");"; },
+     [] { return Error(1, "Configuration file too large.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1,
+     Left::Nothing},
+    {"LongStringUnterminated", [] { return kLongStringHead + std::string(kLimit - kLongStringHead.size(), 'x'); },
+     [] {
+       return Error(1, "Unterminated string literal.") + Error(1, "Unexpected end of file.") +
+              "2 Fatal Errors, No warnings, 0 lines, T sec.\n";
+     },
+     1, Left::Empty},
+    {"LongNumber", [] { return Filled("a : InsertText(" + std::string(kLimit - 30, '9') + ");"); },
+     [] { return std::string("No errors, No warnings, 0 lines, T sec.\n"); }, 0, Left::File, "",
+     [] { return std::string("a : InsertText(65535);\n"); }},
+    {"LongKeyName", [] { return Filled(std::string(kLimit - 20, 'a') + " : CursorUp;"); },
+     [] { return Error(1, "Invalid key.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1, Left::Nothing},
+    {"CommentToTheEnd", [] { return Filled("/*" + std::string(100, 'x')); },
+     [] { return Error(1, "Unexpected end of file.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1, Left::Nothing},
+    {"DeepestNesting", [] { return Filled(Nested(190)); },
+     [] { return std::string("No errors, No warnings, 1 lines, T sec.\n"); }, 0, Left::File, "",
+     [] { return std::string("a : CursorUp;\n"); }},
+    {"NestingOneTooDeep", [] { return Filled(Nested(191)); }, [] { return std::string("Parser Stack Overflow.\n"); },
+     1, Left::Empty},
+    {"NestingToTheLimit", [] { return Filled("a : " + Repeat("BEGIN ", (kLimit - 4) / 6)); },
+     [] { return std::string("Parser Stack Overflow.\n"); }, 1, Left::Old, "old"},
+    {"EverySubTable", [] { return Filled(PrefixScript(99, "abcdefghij")); },
+     [] { return std::string("No errors, No warnings, 990 lines, T sec.\n"); }, 0, Left::File, "",
+     [] { return PrefixScript(99, "abcdefghij"); }},
+    // The hundredth prefix gets no table; its key is then bound by the
+    // assignment's end, and the next assignment redefines it.
+    {"OneSubTableTooMany", [] { return Filled(PrefixScript(100, "ab")); },
+     [] {
+       return Error(199, "Too many key tables.") + Error(200, "Redefinition of key.") +
+              "2 Errors, No warnings, 200 lines, T sec.\n";
+     },
+     1, Left::Old, "old"},
+    {"LongKeySequence", [] { return Filled("a" + Repeat(" + a", (kLimit - 20) / 4) + " : CursorUp;"); },
+     [] { return Error(1, "Too many key tables.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1, Left::Nothing},
+    {"MacrosPast64K", [] { return Filled(DoublingMacros(40)); }, [] { return Error(10, "Out of memory!"); }, 1,
+     Left::Empty},
+    {"MacrosPast64KKeepOldFile", [] { return Filled(DoublingMacros(40)); }, [] { return Error(10, "Out of memory!"); },
+     1, Left::Old, "old"},
+    {"LongMacroName", [] { return Filled("MACRO " + std::string(kLimit - 40, 'm') + " NullCmd END;"); },
+     [] { return Error(1, "Out of memory!"); }, 1, Left::Empty},
+    {"ThousandsOfMacros",
+     [] {
+       std::string script;
+       for (int i = 0; i < 2500; ++i) script += "MACRO m" + std::to_string(10000 + i) + " NullCmd END;\n";
+       return Filled(script);
+     },
+     [] { return std::string("No errors, No warnings, 2500 lines, T sec.\n"); }, 0, Left::File, "",
+     [] { return std::string(); }},
+};
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+class WorstScripts : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(WorstScripts, ExactOutcome) {
+  const ScriptCase& c = GetParam();
+  Scratch scratch;
+  const std::string script = c.script();
+  ASSERT_EQ(kLimit, script.size());
+  scratch.Write("T.KRS", script);
+  if (c.left == Left::Old) scratch.Write("T.KRB", c.old);
+  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path});
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ(c.exit_code, run.exit_code);
+  EXPECT_EQ(kBanner + c.out(), WithoutTime(run.out));
+  EXPECT_EQ("", run.err);
+  const std::optional<std::string> file = scratch.Read("T.KRB");
+  switch (c.left) {
+    case Left::Nothing: EXPECT_FALSE(file.has_value()); break;
+    case Left::Empty: EXPECT_EQ(std::optional<std::string>(""), file); break;
+    case Left::Old: EXPECT_EQ(std::optional<std::string>(c.old), file); break;
+    case Left::File: {
+      ASSERT_TRUE(file.has_value());
+      Outcome dump = RunChild({.program = KRBDUMP_PROGRAM, .args = {"T.KRB"}, .dir = scratch.path});
+      EXPECT_EQ(0, dump.exit_code) << dump.out << dump.err;
+      EXPECT_EQ(SortedLines(c.dump()), SortedLines(dump.out));
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kora, WorstScripts, testing::ValuesIn(kScriptCases),
+                         [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+
+// The configuration file cannot be written as asked.
+const std::string kScript = "CTRL-a : CursorUp;\n";
+const std::string kWritten = "No errors, No warnings, 1 lines, T sec.\n";
+const std::string kCantWrite = Error(2, "Can't write file T.KRB.") + "1 Error, No warnings, 1 lines, T sec.\n";
+constexpr std::size_t kFileSize = 99;  // the file kScript gives
+
+enum class Before { Nothing, OldFile, Directory };
+
+struct OutputCase {
+  std::string name;
+  Before before;
+  std::optional<rlim_t> file_size_limit;
+  bool read_only_dir = false;
+  std::string out;
+  int exit_code;
+  Left left;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+const OutputCase kOutputCases[] = {
+    {"DirectoryInPlace", Before::Directory, std::nullopt, false, kCantWrite, 1, Left::Nothing},
+    {"ReadOnlyDirectory", Before::Nothing, std::nullopt, true, "Can't create new file T.KRB.\n" + kUsage, 2,
+     Left::Nothing},
+    {"ReadOnlyDirectoryOldFile", Before::OldFile, std::nullopt, true, kCantWrite, 1, Left::Old},
+    // A full disk: the file-size limit stops the write one byte short.
+    {"DiskFullNewFile", Before::Nothing, kFileSize - 1, false, kCantWrite, 1, Left::Nothing},
+    {"DiskFullOldFile", Before::OldFile, kFileSize - 1, false, kCantWrite, 1, Left::Old},
+    {"DiskFullAtFirstByte", Before::OldFile, 1, false, kCantWrite, 1, Left::Old},
+    {"DiskJustLargeEnough", Before::OldFile, kFileSize, false, kWritten, 0, Left::File},
+};
+
+class OutputFaults : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputFaults, ExactOutcome) {
+  const OutputCase& c = GetParam();
+  if (c.read_only_dir && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged run here";
+  Scratch scratch;
+  scratch.Write("T.KRS", kScript);
+  if (c.before == Before::OldFile) scratch.Write("T.KRB", "old");
+  if (c.before == Before::Directory) std::filesystem::create_directory(scratch.path / "T.KRB");
+  if (c.before == Before::OldFile && c.read_only_dir)
+    std::filesystem::permissions(scratch.path / "T.KRB", std::filesystem::perms::all);
+  if (c.read_only_dir)
+    std::filesystem::permissions(scratch.path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                   std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path,
+                     .file_size_limit = c.file_size_limit, .unprivileged = c.read_only_dir});
+  std::filesystem::permissions(scratch.path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ(c.exit_code, run.exit_code);
+  EXPECT_EQ(kBanner + c.out, WithoutTime(run.out));
+  // Nothing but the script and what was there before.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  const bool kept = c.before != Before::Nothing || c.left == Left::File;
+  const std::vector<std::string> expected =
+      kept ? std::vector<std::string>{"T.KRB", "T.KRS"} : std::vector<std::string>{"T.KRS"};
+  EXPECT_EQ(expected, names);
+  if (c.before == Before::Directory) {
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path / "T.KRB"));
+  }
+  if (c.left == Left::Old) {
+    EXPECT_EQ(std::optional<std::string>("old"), scratch.Read("T.KRB"));
+  }
+  if (c.left == Left::File) {
+    EXPECT_EQ(kFileSize, scratch.Read("T.KRB").value_or("").size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kora, OutputFaults, testing::ValuesIn(kOutputCases),
+                         [](const testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+
+// A script that cannot be read.
+TEST(ScriptFaults, UnreadableScriptIsNotFound) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged run here";
+  Scratch scratch;
+  scratch.Write("T.KRS", kScript);
+  std::filesystem::permissions(scratch.path / "T.KRS", std::filesystem::perms::none);
+  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path, .unprivileged = true});
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_EQ(kBanner + "File T.KRS not found.\n" + kUsage, run.out);
+  EXPECT_FALSE(scratch.Read("T.KRB").has_value());
+}
+
+}  // namespace
+}  // namespace badinput

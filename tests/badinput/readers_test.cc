@@ -1,0 +1,124 @@
+// The readers on files and streams that cannot be read: one message on
+// standard error, exit code 1, nothing on standard output.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "child.h"
+
+namespace badinput {
+namespace {
+
+struct ReaderCase {
+  std::string name;
+  std::string program;
+  std::vector<std::string> args;
+  Input input;
+  std::string err;  // {dir} stands for the working directory
+  int exit_code;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+const ReaderCase kReaderCases[] = {
+    {"KrbdumpOnDirectory", KRBDUMP_PROGRAM, {"{dir}"}, Input::Empty, "krbdump: {dir}: cannot read the file\n", 1},
+    {"KrbdumpOnMissingFile", KRBDUMP_PROGRAM, {"{dir}/nosuch.KRB"}, Input::Empty,
+     "krbdump: {dir}/nosuch.KRB: cannot open the file\n", 1},
+    {"KrbdumpOnEmptyFile", KRBDUMP_PROGRAM, {"/dev/null"}, Input::Empty,
+     "krbdump: /dev/null: offset 0: file of 0 bytes is too short (at least 82)\n", 1},
+    {"MsgviewFromDirectory", MSGVIEW_PROGRAM, {}, Input::Directory, "msgview: reading standard input: Is a directory\n", 1},
+    {"MsgviewFromClosedInput", MSGVIEW_PROGRAM, {}, Input::Closed,
+     "msgview: reading standard input: Bad file descriptor\n", 1},
+};
+
+class Readers : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(Readers, ExactOutcome) {
+  const ReaderCase& c = GetParam();
+  Scratch scratch;
+  auto expand = [&](std::string text) {
+    if (const std::size_t at = text.find("{dir}"); at != std::string::npos) text.replace(at, 5, scratch.path.string());
+    return text;
+  };
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(expand(arg));
+  Outcome run = RunChild({.program = c.program, .args = args, .dir = scratch.path, .input = c.input});
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ(c.exit_code, run.exit_code);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ(expand(c.err), run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unreadable, Readers, testing::ValuesIn(kReaderCases),
+                         [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace badinput
+
+namespace badinput {
+namespace {
+
+// The readers' output cannot be written: a full disk, or a file-size limit
+// below the output's size. The program ends with exit code 1, not a signal;
+// an output file keeps what fitted.
+struct OutputCase {
+  std::string name;
+  Output output;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+const OutputCase kOutputCases[] = {{"Full", Output::Full}, {"FileSizeLimit", Output::File}};
+
+class UnwritableReaderOutput : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(UnwritableReaderOutput, ExitCodeOne) {
+  constexpr rlim_t kLimit = 4096;
+  Scratch scratch;
+  std::string script;
+  for (char key = 'a'; key <= 'z'; ++key)
+    for (char second = 'a'; second <= 'z'; ++second) script += "CTRL-" + std::string(1, key) + " + " + second + " : UnDo;\n";
+  scratch.Write("T.KRS", script);
+  ASSERT_EQ(0, RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path}).exit_code);
+  Outcome dump = RunChild({.program = KRBDUMP_PROGRAM, .args = {"T.KRB"}, .dir = scratch.path});
+  ASSERT_EQ(0, dump.exit_code);
+  ASSERT_GT(dump.out.size(), kLimit);
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += "Error a.rc " + std::to_string(i) + ": message\n";
+  scratch.Write("in", lines);
+  // A tool output of many lines makes a long stream.
+  Outcome stream_run = RunChild({.program = HRCFILT_PROGRAM, .dir = scratch.path, .input = Input::File,
+                                 .input_file = scratch.path / "in"});
+  scratch.Write("stream", stream_run.out);
+  Outcome view = RunChild({.program = MSGVIEW_PROGRAM, .dir = scratch.path, .input = Input::File,
+                           .input_file = scratch.path / "stream"});
+  ASSERT_EQ(0, view.exit_code);
+  ASSERT_GT(view.out.size(), kLimit);
+
+  const OutputCase& c = GetParam();
+  struct Reader {
+    std::string program;
+    std::vector<std::string> args;
+    Input input;
+    std::string full_output;
+  } readers[] = {{KRBDUMP_PROGRAM, {"T.KRB"}, Input::Empty, dump.out},
+                 {MSGVIEW_PROGRAM, {}, Input::File, view.out}};
+  for (const Reader& reader : readers) {
+    Outcome run = RunChild({.program = reader.program, .args = reader.args, .dir = scratch.path, .input = reader.input,
+                            .input_file = scratch.path / "stream", .output = c.output,
+                            .output_file = scratch.path / "out", .file_size_limit = kLimit});
+    EXPECT_EQ(0, run.signal) << reader.program;
+    EXPECT_EQ(1, run.exit_code) << reader.program;
+    EXPECT_EQ("", run.err) << reader.program;
+    if (c.output == Output::File) {
+      EXPECT_EQ(std::optional<std::string>(reader.full_output.substr(0, kLimit)), scratch.Read("out")) << reader.program;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, UnwritableReaderOutput, testing::ValuesIn(kOutputCases),
+                         [](const testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace badinput
