@@ -117,9 +117,7 @@ TEST_P(Filters, UnwritableOutputIsNoFault) {
 
 // Standard output is a file that may not grow past a limit (a full disk):
 // the writes past it fail unnoticed and the file keeps the stream's start.
-// Disabled: the filters are killed by SIGXFSZ at the first write past the
-// limit, as they leave that signal at its default action.
-TEST_P(Filters, DISABLED_FileSizeLimitIsNoFault) {
+TEST_P(Filters, FileSizeLimitIsNoFault) {
   std::string records;
   scratch_.Write("in", ManyLines(GetParam(), 20000, records));
   constexpr rlim_t kLimit = 10000;
