@@ -44,6 +44,9 @@ struct Driver {
 struct Lexer {
   Span CurrentToken;
   std::int32_t TerminalTable[172] = {};
+  // The operator run just scanned goes on past CurrentToken's end: only
+  // its first bytes were looked at, since no terminal name is longer.
+  bool OperatorRunCut = false;
 };
 
 struct Parser {

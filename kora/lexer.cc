@@ -30,6 +30,7 @@ enum ByteClass : std::uint8_t {
 
 constexpr int kTableSlots = 172;
 
+
 struct CharClassTable {
   std::uint8_t entries[256];
   constexpr CharClassTable() : entries() {
@@ -143,6 +144,12 @@ int MatchOperator(Compile& c, int fallback) {
       return terminal;
     }
   }
+  // No leading part is a terminal: the whole run is the token.
+  if (c.lexer.OperatorRunCut) {
+    const std::uint8_t* text = c.driver.ScriptText.data();
+    while (kCharClasses.entries[text[token.end]] == kOperatorChar) ++token.end;
+    c.lexer.OperatorRunCut = false;
+  }
   return fallback;
 }
 
@@ -189,7 +196,13 @@ int ScanToken(Compile& c) {
           result = ScanNumber(text, p, true);
           break;
         }
-        while (cls(p) == kOperatorChar) ++p;
+        {
+          // Only a leading part as long as the longest terminal name can be
+          // matched, so a long run is read further only if none matches.
+          const std::uint32_t limit = p + kLongestTerminalName;
+          while (cls(p) == kOperatorChar && p < limit) ++p;
+          c.lexer.OperatorRunCut = cls(p) == kOperatorChar;
+        }
         result = kOperatorRun;
         break;
       case kPunctuatorChar:

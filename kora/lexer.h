@@ -59,6 +59,9 @@ inline constexpr int kTerminalCount = 43;
 
 // The name of every terminal, indexed by its number.
 extern const char* const kTerminalNames[kTerminalCount];
+// The length of the longest of them ("<identifier>"): no longer part of an
+// operator run can be a terminal.
+inline constexpr std::uint32_t kLongestTerminalName = 12;
 
 // Token classes that ScanToken returns; a malformed token is the negated
 // class of what it is delivered as.

@@ -31,6 +31,9 @@ const LexCase kLexCases[] = {
     {"<=", {{31, "<"}, {2, "="}}, ""},
     {"-> +-", {{38, "-"}, {32, ">"}, {10, "+"}, {38, "-"}}, ""},
     {"=+", {{2, "=+"}}, ""},
+    {"=++++++++++++++++++++ !", {{2, "=++++++++++++++++++++"}, {16, "!"}}, ""},
+    {"+++++++++++++++=", {{10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"},
+                          {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {2, "="}}, ""},
     {"=/* x */", {{2, "=/*"}, {1, "x"}, {21, "*"}, {36, "/"}}, ""},
     {"a.b .5 1. 1.e5", {{1, "a"}, {34, "."}, {1, "b"}, {4, ".5"}, {4, "1."}, {4, "1.e5"}}, ""},
     {"12abc", {{4, "12"}, {1, "abc"}}, ""},
@@ -106,6 +109,26 @@ TEST(Lexer, SilentWhenNotReporting) {
   }
   EXPECT_EQ("", c.driver.console);
   EXPECT_EQ(0, c.driver.ErrorCount);
+}
+
+TEST(TerminalTable, NoNameIsLongerThanTheLongestOperatorPrefixTried) {
+  std::size_t longest = 0;
+  for (const char* name : kTerminalNames) longest = std::max(longest, std::string(name).size());
+  EXPECT_EQ(kLongestTerminalName, longest);
+}
+
+// A long operator run costs the same per token as a short one: a script of
+// "+" runs ends at once, and a run of no terminal is one token however long.
+TEST(Lexer, LongOperatorRuns) {
+  Compile c;
+  LoadScript(c, "a" + std::string(65000, '+') + " =" + std::string(40, '+') + " b");
+  BuildTerminalTable(c);
+  int pluses = 0;
+  while (NextTerminal(c) == kIdentifier || c.parser.Lookahead == kPlus) pluses += c.parser.Lookahead == kPlus;
+  EXPECT_EQ(65000, pluses);
+  EXPECT_EQ(kOperator, c.parser.Lookahead);
+  EXPECT_EQ(41u, c.lexer.CurrentToken.end - c.lexer.CurrentToken.start);
+  EXPECT_EQ(kIdentifier, NextTerminal(c));
 }
 
 TEST(TerminalTable, HashesIgnoringCaseWithLinearProbing) {
