@@ -44,6 +44,18 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/kit DESTINATION ${CMAKE_INSTALL
 # /usr/share/vim/vimfiles is on its default 'runtimepath').
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vim/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles)
 
+# Bash completion: one file, installed under the name of the first program
+# bash-completion looks for and linked under every other name (kora-lsp is
+# the coming language server).
+set(KORA_COMPLETIONS ${PROJECT_BINARY_DIR}/completions)
+configure_file(${PROJECT_SOURCE_DIR}/completion/kora-kit.bash ${KORA_COMPLETIONS}/kora COPYONLY)
+set(KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/kora)
+foreach(program hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp)
+  file(CREATE_LINK kora ${KORA_COMPLETIONS}/${program} SYMBOLIC)
+  list(APPEND KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/${program})
+endforeach()
+install(FILES ${KORA_COMPLETION_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 set(CPACK_PACKAGE_NAME kora-kit)
 set(CPACK_PACKAGE_VENDOR "The Kora Authors")
 set(CPACK_PACKAGE_CONTACT "The Kora Authors <maintainers@kora-kit.org>")

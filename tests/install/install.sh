@@ -10,6 +10,14 @@ bin/krbdump
 bin/libfilt
 bin/msgview
 bin/prcfilt
+share/bash-completion/completions/hrcfilt
+share/bash-completion/completions/kitprep
+share/bash-completion/completions/kora
+share/bash-completion/completions/kora-lsp
+share/bash-completion/completions/krbdump
+share/bash-completion/completions/libfilt
+share/bash-completion/completions/msgview
+share/bash-completion/completions/prcfilt
 share/doc/kora-kit/changelog.gz
 share/doc/kora-kit/copyright
 share/kora/default.krs
@@ -42,6 +50,14 @@ got=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 $(diff <(echo "$expected") <(echo "$got"))"
 for file in $executable; do
   [ -x "$prefix/$file" ] || fail "$file is not executable"
+done
+
+# The completion file is installed once; every other program's name is a
+# relative link to it, so that the links hold in any prefix.
+completions=$prefix/share/bash-completion/completions
+[ -f "$completions/kora" ] && [ ! -L "$completions/kora" ] || fail "completions/kora is not a plain file"
+for link in hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp; do
+  [ "$(readlink "$completions/$link")" = kora ] || fail "completions/$link does not link to kora"
 done
 
 # Each installed page and the changelog is its source, compressed without a
