@@ -6,10 +6,33 @@ include(GNUInstallDirs)
 set(KORA_PROGRAMS kora hrcfilt prcfilt libfilt kitprep krbdump msgview)
 install(TARGETS ${KORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-file(GLOB KORA_MAN1 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
-file(GLOB KORA_MAN5 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.5)
-install(FILES ${KORA_MAN1} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${KORA_MAN5} DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+# Manual pages and the changelog are installed compressed, as man and
+# Debian expect; they are compressed when the programs are built.
+find_program(KORA_GZIP gzip REQUIRED)
+set(KORA_COMPRESSED)
+function(kora_compress source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+    VERBATIM)
+  set(KORA_COMPRESSED ${KORA_COMPRESSED} ${output} PARENT_SCOPE)
+endfunction()
+
+file(GLOB KORA_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.[1-8])
+foreach(page ${KORA_MAN_PAGES})
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE ".*\\." "" section ${name})
+  kora_compress(${page} ${PROJECT_BINARY_DIR}/man/${name}.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+# The licence in Debian's machine-readable form and the release history,
+# where Debian keeps them for a package of its own (kora-kit).
+set(KORA_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/kora-kit)
+kora_compress(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+  DESTINATION ${KORA_DOCDIR})
+add_custom_target(kora_docs ALL DEPENDS ${KORA_COMPRESSED})
 
 # The example keymap and the demo kit; the kit's stand-in converter must stay
 # executable, or kitprep cannot start it.
@@ -21,15 +44,28 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/kit DESTINATION ${CMAKE_INSTALL
 # /usr/share/vim/vimfiles is on its default 'runtimepath').
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vim/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles)
 
+# Bash completion: one file, installed under the name of the first program
+# bash-completion looks for and linked under every other name (kora-lsp is
+# the coming language server).
+set(KORA_COMPLETIONS ${PROJECT_BINARY_DIR}/completions)
+configure_file(${PROJECT_SOURCE_DIR}/completion/kora-kit.bash ${KORA_COMPLETIONS}/kora COPYONLY)
+set(KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/kora)
+foreach(program hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp)
+  file(CREATE_LINK kora ${KORA_COMPLETIONS}/${program} SYMBOLIC)
+  list(APPEND KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/${program})
+endforeach()
+install(FILES ${KORA_COMPLETION_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 set(CPACK_PACKAGE_NAME kora-kit)
 set(CPACK_PACKAGE_VENDOR "The Kora Authors")
-set(CPACK_PACKAGE_CONTACT "The Kora Authors <kora@localhost>")
+set(CPACK_PACKAGE_CONTACT "The Kora Authors <maintainers@kora-kit.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "key-binding script compiler and message filters of the Kora kit")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "kora compiles key-binding and macro scripts into the editor's configuration\n"
   "files; hrcfilt, prcfilt and libfilt turn tool output into message streams;\n"
   "kitprep prepares an installed kit; krbdump and msgview read the two formats.")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps (from dpkg-dev) computes the library dependencies; without

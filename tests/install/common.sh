@@ -47,3 +47,13 @@ run_programs() {
   "$bin/kitprep" "$work/kit" >/dev/null || fail "kitprep failed on the installed demo kit"
   [ -f "$work/kit/bin/editor.INF" ] && [ -f "$work/kit/bin/linker.INF" ] || fail "kitprep converted no help file"
 }
+
+# Makes the Debian package of the build with `cpack -G DEB` and sets DEB to
+# its path.
+make_package() {
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack -G DEB failed"; }
+  local debs=("$work"/out/*.deb)
+  [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
+  DEB=${debs[0]}
+}

@@ -10,19 +10,29 @@ bin/krbdump
 bin/libfilt
 bin/msgview
 bin/prcfilt
+share/bash-completion/completions/hrcfilt
+share/bash-completion/completions/kitprep
+share/bash-completion/completions/kora
+share/bash-completion/completions/kora-lsp
+share/bash-completion/completions/krbdump
+share/bash-completion/completions/libfilt
+share/bash-completion/completions/msgview
+share/bash-completion/completions/prcfilt
+share/doc/kora-kit/changelog.gz
+share/doc/kora-kit/copyright
 share/kora/default.krs
 share/kora/kit/bin/bookmake.exe
 share/kora/kit/bin/editor.hlp
 share/kora/kit/bin/linker.hlp
-share/man/man1/hrcfilt.1
-share/man/man1/kitprep.1
-share/man/man1/kora.1
-share/man/man1/krbdump.1
-share/man/man1/libfilt.1
-share/man/man1/msgview.1
-share/man/man1/prcfilt.1
-share/man/man5/kora-stream.5
-share/man/man5/krb.5
+share/man/man1/hrcfilt.1.gz
+share/man/man1/kitprep.1.gz
+share/man/man1/kora.1.gz
+share/man/man1/krbdump.1.gz
+share/man/man1/libfilt.1.gz
+share/man/man1/msgview.1.gz
+share/man/man1/prcfilt.1.gz
+share/man/man5/kora-stream.5.gz
+share/man/man5/krb.5.gz
 share/vim/vimfiles/ftdetect/krs.vim
 share/vim/vimfiles/syntax/krs.vim"
 executable="bin/hrcfilt bin/kitprep bin/kora bin/krbdump bin/libfilt bin/msgview bin/prcfilt
@@ -41,6 +51,30 @@ $(diff <(echo "$expected") <(echo "$got"))"
 for file in $executable; do
   [ -x "$prefix/$file" ] || fail "$file is not executable"
 done
+
+# The completion file is installed once; every other program's name is a
+# relative link to it, so that the links hold in any prefix.
+completions=$prefix/share/bash-completion/completions
+[ -f "$completions/kora" ] && [ ! -L "$completions/kora" ] || fail "completions/kora is not a plain file"
+for link in hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp; do
+  [ "$(readlink "$completions/$link")" = kora ] || fail "completions/$link does not link to kora"
+done
+
+# Each installed page and the changelog is its source, compressed without a
+# name or time stamp (gzip -n), so two builds give the same bytes.
+for page in "$src"/man/*.[1-8]; do
+  name=$(basename "$page")
+  installed=$prefix/share/man/man${name##*.}/$name.gz
+  gzip -dc "$installed" | cmp -s - "$page" || fail "$installed is not $page compressed"
+done
+gzip -dc "$prefix/share/doc/kora-kit/changelog.gz" | cmp -s - "$src/packaging/changelog" ||
+  fail "changelog.gz is not packaging/changelog compressed"
+for file in "$prefix"/share/man/man*/*.gz "$prefix/share/doc/kora-kit/changelog.gz"; do
+  # Bytes 4-7 of a gzip header are the time stamp; flag bit 3 a stored name.
+  header=$(od -An -tu1 -N8 "$file" | tr -s ' ')
+  [[ $header == " 31 139 8 0 0 0 0 0" ]] || fail "$file is compressed with a name or a time stamp:$header"
+done
+cmp -s "$prefix/share/doc/kora-kit/copyright" "$src/packaging/copyright" || fail "copyright differs from packaging/copyright"
 
 run_programs "$prefix/bin" "$prefix/share"
 echo "installed and ran every program under $prefix"

@@ -5,11 +5,8 @@
 source "$(dirname "$0")/common.sh"
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; fail "cpack -G DEB failed"; }
-debs=("$work"/out/*.deb)
-[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
-deb=${debs[0]}
+make_package
+deb=$DEB
 
 [ "$(dpkg-deb -f "$deb" Package)" = kora-kit ] || fail "package name is $(dpkg-deb -f "$deb" Package)"
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./$' | grep -v '^\./usr/' || true)

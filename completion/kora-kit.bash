@@ -1,0 +1,96 @@
+# Bash completion for the programs of the Kora kit. Installed once as
+# completions/kora, with a link of that name for every other program, so
+# bash-completion finds it whichever program is completed first. It needs
+# nothing from bash-completion and can also be sourced on its own.
+
+# Puts into COMPREPLY the directories and the files with extension EXT
+# (in any case: krs matches a.krs, A.KRS, a.Krs) that begin with CUR.
+_kora_kit_files() {
+  local cur=$1 ext=$2 glob= c i
+  for ((i = 0; i < ${#ext}; i++)); do
+    c=${ext:i:1}
+    glob+="[${c,}${c^}]"
+  done
+  mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X "!*.$glob" -- "$cur")
+}
+
+# Completes files after a redirection (the filters and msgview read standard
+# input) and tells the caller with status 0 that it did.
+_kora_kit_redirect() {
+  case $2 in
+    '<' | '>' | '>>' | '2>' | '&>' | '>|')
+      mapfile -t COMPREPLY < <(compgen -f -- "$1")
+      return 0
+      ;;
+  esac
+  return 1
+}
+
+# The options of a program when the word begins with "-"; status 0 if so.
+_kora_kit_options() {
+  [[ $1 == -* ]] || return 1
+  mapfile -t COMPREPLY < <(compgen -W "$2" -- "$1")
+}
+
+# kora SCRIPT[.KRS] CONFIG[.KRB]: -c and /c may stand anywhere and do not
+# count as arguments.
+_kora_kit_kora() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} i n=0
+  COMPREPLY=()
+  _kora_kit_redirect "$cur" "$prev" && return
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case ${COMP_WORDS[i]} in
+      -c | /c) ;;
+      *) n=$((n + 1)) ;;
+    esac
+  done
+  case $n in
+    0) _kora_kit_files "$cur" krs ;;
+    1) _kora_kit_files "$cur" krb ;;
+  esac
+}
+
+# kitprep KITDIR
+_kora_kit_kitprep() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+  _kora_kit_redirect "$cur" "$prev" && return
+  [[ $COMP_CWORD == 1 ]] && mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+}
+
+# hrcfilt, prcfilt, libfilt: no arguments, only redirections.
+_kora_kit_filter() {
+  COMPREPLY=()
+  _kora_kit_redirect "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+}
+
+# krbdump [--html] FILE.KRB
+_kora_kit_krbdump() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+  _kora_kit_redirect "$cur" "$prev" && return
+  _kora_kit_options "$cur" "--help --version --html" && return
+  _kora_kit_files "$cur" krb
+}
+
+# msgview reads a stream on standard input.
+_kora_kit_msgview() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+  _kora_kit_redirect "$cur" "$prev" && return
+  _kora_kit_options "$cur" "--help --version" && return
+  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+
+# kora-lsp talks over standard input and output.
+_kora_kit_lsp() {
+  COMPREPLY=()
+  _kora_kit_options "${COMP_WORDS[COMP_CWORD]}" "--help --version"
+}
+
+complete -o filenames -F _kora_kit_kora kora
+complete -o filenames -F _kora_kit_kitprep kitprep
+complete -o filenames -F _kora_kit_filter hrcfilt prcfilt libfilt
+complete -o filenames -F _kora_kit_krbdump krbdump
+complete -o filenames -F _kora_kit_msgview msgview
+complete -F _kora_kit_lsp kora-lsp
