@@ -203,17 +203,13 @@ struct Page {
         binding_of[static_cast<std::size_t>(bindings[b].table)][static_cast<std::size_t>(bindings[b].index + f)] = static_cast<int>(b);
       }
     }
-    // Tables are reached from the main table downwards, parents first.
-    std::vector<std::size_t> walk{0};
-    while (!walk.empty()) {
-      std::size_t t = walk.back();
-      walk.pop_back();
-      for (const KeyEntry& entry : image.tables[t]) {
-        if (entry.sub_table < 0) continue;
-        const std::size_t sub = static_cast<std::size_t>(entry.sub_table);
-        path[sub] = (t == 0 ? "" : path[t] + " + ") + KeyText(entry.key);
-        parent[sub] = static_cast<int>(t);
-        walk.push_back(sub);
+    for (std::size_t t = 1; t < tables; ++t) {
+      parent[t] = image.prefix_of[t].first;
+      // The keys from the main table down to this table's prefix.
+      for (std::size_t at = t; at != 0; at = static_cast<std::size_t>(image.prefix_of[at].first)) {
+        const auto [table, index] = image.prefix_of[at];
+        const std::string key = KeyText(image.tables[static_cast<std::size_t>(table)][static_cast<std::size_t>(index)].key);
+        path[t] = path[t].empty() ? key : key + " + " + path[t];
       }
     }
   }

@@ -188,15 +188,18 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
   // Every table but the main one is reached from exactly one prefix key.
   std::vector<int> reached(tables, 0);
   reached[0] = 1;
+  image.prefix_of.assign(tables, {-1, -1});
   std::vector<std::size_t> walk{0};
   while (!walk.empty()) {
     std::size_t t = walk.back();
     walk.pop_back();
-    for (const KeyEntry& entry : image.tables[t]) {
+    for (std::size_t i = 0; i < image.tables[t].size(); ++i) {
+      const KeyEntry& entry = image.tables[t][i];
       if (entry.sub_table < 0) continue;
       if (reached[static_cast<std::size_t>(entry.sub_table)]++) {
         return r.Fail(entry.code + 1, "table " + std::to_string(entry.sub_table) + " is reached twice or in a cycle");
       }
+      image.prefix_of[static_cast<std::size_t>(entry.sub_table)] = {static_cast<int>(t), static_cast<int>(i)};
       walk.push_back(static_cast<std::size_t>(entry.sub_table));
     }
   }
@@ -327,13 +330,8 @@ std::string CommandText(const std::vector<Call>& calls) {
 
 std::vector<Binding> Bindings(const Image& image) {
   const int tables = static_cast<int>(image.tables.size());
-  std::vector<Node> parent(static_cast<std::size_t>(tables), Node{-1, -1});
-  for (int t = 0; t < tables; ++t) {
-    const auto& keys = image.tables[static_cast<std::size_t>(t)];
-    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-      if (keys[static_cast<std::size_t>(i)].sub_table >= 0) parent[static_cast<std::size_t>(keys[static_cast<std::size_t>(i)].sub_table)] = Node{t, i};
-    }
-  }
+  std::vector<Node> parent;
+  for (const auto& [table, index] : image.prefix_of) parent.push_back(Node{table, index});
   auto entry = [&](Node n) -> const KeyEntry& { return image.tables[static_cast<std::size_t>(n.table)][static_cast<std::size_t>(n.index)]; };
 
   std::vector<Binding> out;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "keycodes.h"
@@ -30,6 +31,9 @@ struct Image {
   std::vector<std::vector<KeyEntry>> tables;  // each in file (chain) order
   std::vector<std::vector<Call>> codes;       // by file offset; prefix keys have none
   std::vector<int> code_index;                // file offset -> index into codes, or -1
+  // The prefix key that leads to each table: its table and entry; -1 and -1
+  // for the main table.
+  std::vector<std::pair<int, int>> prefix_of;
 };
 
 struct Fault {
