@@ -195,6 +195,17 @@ TEST_F(Chromium, ExampleKeymapPage) {
   for (const auto& [colour, count] : colours) most = std::max(most, count);
   EXPECT_GT(colours.size(), 16u);
   EXPECT_LT(most, png.pixels.size() * 9 / 10);
+
+  // With the user's setting dark, the page is dark.
+  const fs::path dark_shot = work_ / "dark.png";
+  const Outcome dark_run = RunChromium(chromium_, work_, "dark", "--force-dark-mode --hide-scrollbars --screenshot=" + Quoted(dark_shot.string()) + size, page);
+  ASSERT_EQ(0, dark_run.exit_code) << dark_run.err;
+  const Png dark = DecodePng(ReadText(dark_shot.string()));
+  ASSERT_EQ("", dark.fault);
+  ASSERT_EQ(png.pixels.size(), dark.pixels.size());
+  auto brightness = [](std::uint32_t pixel) { return (pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF); };
+  EXPECT_GT(brightness(png.pixels[2 * kWidth + 2]), 600u);   // the page's corner
+  EXPECT_LT(brightness(dark.pixels[2 * kWidth + 2]), 150u);
 }
 
 // The console check sees what a faulty page logs, so its silence above
