@@ -37,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       krbdump::Image image;
       krbdump::Fault fault;
       if (!krbdump::ReadImage(bytes, image, fault)) __builtin_trap();
+      // ... and every key in it can be written back in a script.
+      std::vector<std::uint16_t> lost;
+      (void)krbdump::DumpScript(image, &lost);
+      if (!lost.empty()) __builtin_trap();
     }
   } catch (const kora::FatalStop&) {
   }

@@ -188,15 +188,18 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
   // Every table but the main one is reached from exactly one prefix key.
   std::vector<int> reached(tables, 0);
   reached[0] = 1;
+  image.prefix_of.assign(tables, {-1, -1});
   std::vector<std::size_t> walk{0};
   while (!walk.empty()) {
     std::size_t t = walk.back();
     walk.pop_back();
-    for (const KeyEntry& entry : image.tables[t]) {
+    for (std::size_t i = 0; i < image.tables[t].size(); ++i) {
+      const KeyEntry& entry = image.tables[t][i];
       if (entry.sub_table < 0) continue;
       if (reached[static_cast<std::size_t>(entry.sub_table)]++) {
         return r.Fail(entry.code + 1, "table " + std::to_string(entry.sub_table) + " is reached twice or in a cycle");
       }
+      image.prefix_of[static_cast<std::size_t>(entry.sub_table)] = {static_cast<int>(t), static_cast<int>(i)};
       walk.push_back(static_cast<std::size_t>(entry.sub_table));
     }
   }
@@ -206,33 +209,42 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
   return true;
 }
 
+std::string ModifierPrefix(std::uint8_t mask) {
+  std::string prefix;
+  if (mask & kora::kCtrlModifier) prefix += "CTRL-";
+  if (mask & kora::kAltModifier) prefix += "ALT-";
+  if (mask & kora::kShiftModifier) prefix += "SHIFT-";
+  return prefix;
+}
+
+const std::vector<std::string>& KeyTokens() {
+  static const std::vector<std::string> tokens = [] {
+    std::vector<std::string> list;
+    for (const kora::KeyName& row : kora::kKeyNameTable) list.emplace_back(row.name);
+    for (int n = 1; n <= 12; ++n) list.push_back("F" + std::to_string(n));
+    for (char ch = 'a'; ch <= 'z'; ++ch) list.emplace_back(1, ch);
+    for (char ch = 'A'; ch <= 'Z'; ++ch) list.emplace_back(1, ch);
+    for (char ch = '0'; ch <= '9'; ++ch) list.emplace_back(1, ch);
+    // "_" is an identifier of one character; the rest are the characters
+    // the lexer delivers as key terminals of their own.
+    for (char ch : std::string_view("_!%&*(){}[]|\\:;<>,.?/^@")) list.emplace_back(1, ch);
+    return list;
+  }();
+  return tokens;
+}
+
 namespace {
 
 // The spelling of every key code a script can write, found by running the
 // compiler's own key rules over every key token and modifier set; the first
-// spelling found for a code wins, so plain forms come before modified ones.
+// spelling found for a code wins.
 const std::vector<std::string>& KeySpellings() {
   static const std::vector<std::string> spellings = [] {
     std::vector<std::string> table(65536);
-    std::vector<std::string> tokens;
-    for (const kora::KeyName& row : kora::kKeyNameTable) tokens.emplace_back(row.name);
-    for (int n = 1; n <= 12; ++n) tokens.push_back("F" + std::to_string(n));
-    for (char ch = 'a'; ch <= 'z'; ++ch) tokens.emplace_back(1, ch);
-    for (char ch = 'A'; ch <= 'Z'; ++ch) tokens.emplace_back(1, ch);
-    for (char ch = '0'; ch <= '9'; ++ch) tokens.emplace_back(1, ch);
-    // The characters the lexer delivers as keys of their own.
-    for (char ch : std::string_view("!%&*(){}[]|\\:;<>,.?/^@")) tokens.emplace_back(1, ch);
-    const std::uint8_t masks[] = {0, kora::kCtrlModifier, kora::kAltModifier, kora::kShiftModifier,
-                                  kora::kCtrlModifier | kora::kAltModifier, kora::kShiftModifier | kora::kCtrlModifier,
-                                  kora::kShiftModifier | kora::kAltModifier, kora::kShiftModifier | kora::kCtrlModifier | kora::kAltModifier};
-    for (std::uint8_t mask : masks) {
-      std::string prefix;
-      if (mask & kora::kCtrlModifier) prefix += "CTRL-";
-      if (mask & kora::kAltModifier) prefix += "ALT-";
-      if (mask & kora::kShiftModifier) prefix += "SHIFT-";
-      for (const std::string& token : tokens) {
+    for (std::uint8_t mask : kModifierSets) {
+      for (const std::string& token : KeyTokens()) {
         std::uint16_t code = kora::KeyCodeOfText(token, mask);
-        if (code != 0 && table[code].empty()) table[code] = prefix + token;
+        if (code != 0 && table[code].empty()) table[code] = ModifierPrefix(mask) + token;
       }
     }
     return table;
@@ -256,22 +268,15 @@ std::string Quote(const std::string& text) {
   return out + "\"";
 }
 
-std::string CallText(const Call& call) {
-  switch (call.param) {
-    case Call::Param::Number:
-      return call.name + "(" + std::to_string(call.number) + ")";
-    case Call::Param::String:
-      return call.name + "(" + Quote(call.text) + ")";
-    default:
-      return call.name;
+// Text for inside a comment: no "*/" to end it early and no control
+// character (a byte 26 would end the script).
+std::string CommentSafe(std::string_view text) {
+  std::string out;
+  for (unsigned char ch : text) {
+    if (ch == '/' && !out.empty() && out.back() == '*') out += ' ';
+    out += ch < 0x20 || ch == 0x7F ? '?' : static_cast<char>(ch);
   }
-}
-
-std::string CommandText(const std::vector<Call>& calls) {
-  if (calls.size() == 1) return CallText(calls[0]);
-  std::string text = "BEGIN ";
-  for (std::size_t i = 0; i < calls.size(); ++i) text += (i ? "; " : "") + CallText(calls[i]);
-  return text + " END";
+  return out;
 }
 
 // A key's place: its table and its position in that table's chain.
@@ -305,41 +310,68 @@ int FormGroupSize(const Image& image, int table, int index) {
 
 std::string SpellKey(std::uint16_t code) { return KeySpellings()[code]; }
 
-std::string DumpScript(const Image& image) {
-  const int tables = static_cast<int>(image.tables.size());
-  std::vector<Node> parent(static_cast<std::size_t>(tables), Node{-1, -1});
-  for (int t = 0; t < tables; ++t) {
-    const auto& keys = image.tables[static_cast<std::size_t>(t)];
-    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-      if (keys[static_cast<std::size_t>(i)].sub_table >= 0) parent[static_cast<std::size_t>(keys[static_cast<std::size_t>(i)].sub_table)] = Node{t, i};
-    }
+std::string CallText(const Call& call) {
+  switch (call.param) {
+    case Call::Param::Number:
+      return call.name + "(" + std::to_string(call.number) + ")";
+    case Call::Param::String:
+      return call.name + "(" + Quote(call.text) + ")";
+    default:
+      return call.name;
   }
+}
+
+std::string CommandText(const std::vector<Call>& calls) {
+  if (calls.size() == 1) return CallText(calls[0]);
+  std::string text = "BEGIN ";
+  for (std::size_t i = 0; i < calls.size(); ++i) text += (i ? "; " : "") + CallText(calls[i]);
+  return text + " END";
+}
+
+std::vector<Binding> Bindings(const Image& image) {
+  const int tables = static_cast<int>(image.tables.size());
+  std::vector<Node> parent;
+  for (const auto& [table, index] : image.prefix_of) parent.push_back(Node{table, index});
   auto entry = [&](Node n) -> const KeyEntry& { return image.tables[static_cast<std::size_t>(n.table)][static_cast<std::size_t>(n.index)]; };
 
-  std::string out;
+  std::vector<Binding> out;
   auto emit = [&](Node leaf, int group) {
     std::vector<Node> path{leaf};
     while (parent[static_cast<std::size_t>(path.back().table)].table >= 0) path.push_back(parent[static_cast<std::size_t>(path.back().table)]);
     std::reverse(path.begin(), path.end());
-    std::string line;
+    Binding b;
+    b.table = leaf.table;
+    b.index = leaf.index;
+    b.forms = group;
+    b.calls = &image.codes[static_cast<std::size_t>(image.code_index[entry(leaf).code])];
+    std::string written;  // the sequence, with <n> for a key that cannot be written
     for (std::size_t i = 0; i < path.size(); ++i) {
       std::uint16_t code = entry(path[i]).key;
+      b.keys.push_back(code);
       std::string key;
       if (i + 1 == path.size() && group > 1) {
         key = std::string(group == 3 ? "^ " : "@ ") + static_cast<char>(code);
       } else {
         key = SpellKey(code);
-        if (key.empty()) {
-          out += "/* key code " + std::to_string(code) + " cannot be written in a script */\n";
-          return;
-        }
         // After "+", a lone "^" or "@" would be taken for the forms prefix.
         if (i > 0 && (key == "^" || key == "@")) key = key + " " + key;
+        if (key.empty()) {
+          if (b.unwritable.empty() || b.unwritable.back() != code) b.unwritable.push_back(code);
+          key = "<" + std::to_string(code) + ">";
+        }
       }
-      line += (i ? " + " : "") + key;
+      written += (i ? " + " : "") + key;
     }
-    const std::vector<Call>& calls = image.codes[static_cast<std::size_t>(image.code_index[entry(leaf).code])];
-    out += line + " : " + CommandText(calls) + ";\n";
+    const std::string assignment = written + " : " + CommandText(*b.calls) + ";";
+    if (b.unwritable.empty()) {
+      b.sequence = written;
+      b.line = assignment;
+    } else {
+      std::string codes;
+      for (std::uint16_t code : b.unwritable) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+      b.line = "/* key code " + codes + " cannot be written in a script: " + CommentSafe(assignment) + " */";
+    }
+    out.push_back(std::move(b));
   };
 
   // Assignments come in the order that creates every table's keys oldest
@@ -408,6 +440,24 @@ std::string DumpScript(const Image& image) {
     }
   }
   return out;
+}
+
+std::string DumpScript(const Image& image, std::vector<std::uint16_t>* lost) {
+  std::string out;
+  for (const Binding& b : Bindings(image)) {
+    out += b.line + "\n";
+    if (lost != nullptr) {
+      for (std::uint16_t code : b.unwritable) {
+        if (std::find(lost->begin(), lost->end(), code) == lost->end()) lost->push_back(code);
+      }
+    }
+  }
+  return out;
+}
+
+std::string Heading(const std::string& name, const Image& image) {
+  return "/* " + CommentSafe(name) + ": " + std::to_string(image.tables.size()) + (image.tables.size() == 1 ? " table, " : " tables, ") +
+         std::to_string(image.codes.size()) + (image.codes.size() == 1 ? " binding */\n" : " bindings */\n");
 }
 
 }  // namespace krbdump

@@ -1,24 +1,73 @@
 // krbdump: checks a configuration file and prints its bindings as a script
-// that compiles to the same bindings.
+// that compiles to the same bindings, or as a picture of the keymap.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "krb_html.h"
 #include "krb_image.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: krbdump [--html] FILE\n"
+    "       krbdump --help | --version\n"
+    "Checks the configuration file FILE and prints its bindings as a script,\n"
+    "or with --html as one HTML page with a keyboard for each modifier layer.\n";
+
+// Exit codes.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;     // unreadable or faulty file, output not written
+constexpr int kBadUsage = 2;
+constexpr int kKeysLost = 3;   // some keys cannot be written in a script
+
+int Finish(int code) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? code : kFailed; }
+
+void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Past a file-size limit a write fails (EFBIG) instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (argc != 2) {
-    std::fputs("usage: krbdump FILE\n", stderr);
-    return 2;
+  bool html = false;
+  const char* name = nullptr;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (options && std::strcmp(arg, "--help") == 0) {
+      Put(kUsage);
+      return Finish(kDone);
+    }
+    if (options && std::strcmp(arg, "--version") == 0) {
+      Put("krbdump (Kora kit) " KORA_VERSION "\n");
+      return Finish(kDone);
+    }
+    if (options && std::strcmp(arg, "--html") == 0) {
+      html = true;
+    } else if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (options && arg[0] == '-' && arg[1] != 0) {
+      std::fprintf(stderr, "krbdump: unknown option '%s'\n%s", arg, kUsage);
+      return kBadUsage;
+    } else if (name == nullptr) {
+      name = arg;
+    } else {
+      std::fputs(kUsage, stderr);
+      return kBadUsage;
+    }
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  if (name == nullptr) {
+    std::fputs(kUsage, stderr);
+    return kBadUsage;
+  }
+  std::ifstream in(name, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "krbdump: %s: cannot open the file\n", argv[1]);
-    return 1;
+    std::fprintf(stderr, "krbdump: %s: cannot open the file\n", name);
+    return kFailed;
   }
   // read() turns a failing read (a directory, say) into badbit; reading
   // through stream iterators would let the exception out.
@@ -26,16 +75,26 @@ int main(int argc, char** argv) {
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.insert(bytes.end(), buffer, buffer + in.gcount());
   if (in.bad()) {
-    std::fprintf(stderr, "krbdump: %s: cannot read the file\n", argv[1]);
-    return 1;
+    std::fprintf(stderr, "krbdump: %s: cannot read the file\n", name);
+    return kFailed;
   }
   krbdump::Image image;
   krbdump::Fault fault;
   if (!krbdump::ReadImage(bytes, image, fault)) {
-    std::fprintf(stderr, "krbdump: %s: offset %zu: %s\n", argv[1], fault.offset, fault.what.c_str());
-    return 1;
+    std::fprintf(stderr, "krbdump: %s: offset %zu: %s\n", name, fault.offset, fault.what.c_str());
+    return kFailed;
   }
-  std::string script = krbdump::DumpScript(image);
-  std::fwrite(script.data(), 1, script.size(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  if (html) {
+    Put(krbdump::HtmlPage(name, image));
+    return Finish(kDone);
+  }
+  std::vector<std::uint16_t> lost;
+  Put(krbdump::Heading(name, image) + krbdump::DumpScript(image, &lost));
+  const int code = Finish(kDone);
+  if (code != kDone || lost.empty()) return code;
+  std::string codes;
+  for (std::uint16_t key : lost) codes += (codes.empty() ? "" : ", ") + std::to_string(key);
+  std::fprintf(stderr, "krbdump: %s: key code%s %s cannot be written in a script; %s bindings are left as comments\n", name, lost.size() == 1 ? "" : "s",
+               codes.c_str(), lost.size() == 1 ? "its" : "their");
+  return kKeysLost;
 }

@@ -126,21 +126,21 @@ const ScriptCase kScriptCases[] = {
      1, Left::Empty},
     {"LongNumber", [] { return Filled("a : InsertText(" + std::string(kLimit - 30, '9') + ");"); },
      [] { return std::string("No errors, No warnings, 0 lines, T sec.\n"); }, 0, Left::File, "",
-     [] { return std::string("a : InsertText(65535);\n"); }},
+     [] { return std::string("/* T.KRB: 1 table, 1 binding */\na : InsertText(65535);\n"); }},
     {"LongKeyName", [] { return Filled(std::string(kLimit - 20, 'a') + " : CursorUp;"); },
      [] { return Error(1, "Invalid key.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1, Left::Nothing},
     {"CommentToTheEnd", [] { return Filled("/*" + std::string(100, 'x')); },
      [] { return Error(1, "Unexpected end of file.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1, Left::Nothing},
     {"DeepestNesting", [] { return Filled(Nested(190)); },
      [] { return std::string("No errors, No warnings, 1 lines, T sec.\n"); }, 0, Left::File, "",
-     [] { return std::string("a : CursorUp;\n"); }},
+     [] { return std::string("/* T.KRB: 1 table, 1 binding */\na : CursorUp;\n"); }},
     {"NestingOneTooDeep", [] { return Filled(Nested(191)); }, [] { return std::string("Parser Stack Overflow.\n"); },
      1, Left::Empty},
     {"NestingToTheLimit", [] { return Filled("a : " + Repeat("BEGIN ", (kLimit - 4) / 6)); },
      [] { return std::string("Parser Stack Overflow.\n"); }, 1, Left::Old, "old"},
     {"EverySubTable", [] { return Filled(PrefixScript(99, "abcdefghij")); },
      [] { return std::string("No errors, No warnings, 990 lines, T sec.\n"); }, 0, Left::File, "",
-     [] { return PrefixScript(99, "abcdefghij"); }},
+     [] { return "/* T.KRB: 100 tables, 990 bindings */\n" + PrefixScript(99, "abcdefghij"); }},
     // The hundredth prefix gets no table; its key is then bound by the
     // assignment's end, and the next assignment redefines it.
     {"OneSubTableTooMany", [] { return Filled(PrefixScript(100, "ab")); },
@@ -164,7 +164,7 @@ const ScriptCase kScriptCases[] = {
        return Filled(script);
      },
      [] { return std::string("No errors, No warnings, 2500 lines, T sec.\n"); }, 0, Left::File, "",
-     [] { return std::string(); }},
+     [] { return std::string("/* T.KRB: 1 table, 0 bindings */\n"); }},
 };
 
 std::vector<std::string> SortedLines(const std::string& text) {

@@ -1,61 +1,19 @@
 #include "krb_image.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "compile_helpers.h"
 
 namespace krbdump {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-std::string TempName(const std::string& stem) {
-  return (std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(getpid()))).string();
-}
-
-// Compiles a script with the compiler; the file's bytes, or nothing when
-// the compile reported errors.
-Bytes CompileScript(const std::string& script, std::string* console = nullptr) {
-  const std::string source = TempName("rt") + ".KRS";
-  const std::string target = TempName("rt") + ".KRB";
-  std::ofstream(source, std::ios::binary) << script;
-  auto c = std::make_unique<kora::Compile>();
-  int code = kora::RunKora(*c, {source, target});
-  if (console != nullptr) *console = c->driver.console;
-  Bytes bytes;
-  if (code == 0) {
-    std::ifstream in(target, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::filesystem::remove(source);
-  std::filesystem::remove(target);
-  return bytes;
-}
-
-std::string Dump(const Bytes& bytes) {
-  Image image;
-  Fault fault;
-  EXPECT_TRUE(ReadImage(bytes, image, fault)) << fault.offset << ": " << fault.what;
-  return DumpScript(image);
-}
-
-// The dump of a compiled script compiles to the very same bytes.
-void ExpectRoundTrip(const std::string& script) {
-  std::string console;
-  Bytes first = CompileScript(script, &console);
-  ASSERT_FALSE(first.empty()) << console << script;
-  std::string dumped = Dump(first);
-  Bytes second = CompileScript(dumped, &console);
-  EXPECT_EQ(first, second) << console << "--- script:\n" << script << "--- dumped:\n" << dumped;
-}
 
 TEST(Krbdump, SmallFilesGiveBackTheirScripts) {
   EXPECT_EQ("CTRL-a : CursorUp;\n", Dump(CompileScript("CTRL-a : CursorUp;")));
@@ -158,10 +116,12 @@ TEST(Krbdump, CorruptFilesGetOneClearMessage) {
 TEST(Krbdump, ProgramPrintsTheScriptOrTheFault) {
   const std::string name = TempName("dump") + ".KRB";
   Bytes bytes = CompileScript("CTRL-a : CursorUp;");
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteFile(name, bytes);
   std::string command = std::string(KRBDUMP_PROGRAM) + " " + name + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   char line[256] = {};
+  ASSERT_NE(nullptr, fgets(line, sizeof line, pipe));
+  EXPECT_EQ("/* " + name + ": 1 table, 1 binding */\n", std::string(line));
   ASSERT_NE(nullptr, fgets(line, sizeof line, pipe));
   EXPECT_STREQ("CTRL-a : CursorUp;\n", line);
   EXPECT_EQ(0, pclose(pipe));
@@ -170,6 +130,62 @@ TEST(Krbdump, ProgramPrintsTheScriptOrTheFault) {
   ASSERT_NE(nullptr, fgets(line, sizeof line, pipe));
   EXPECT_EQ("krbdump: " + name + ": offset 0: file of 5 bytes is too short (at least 82)\n", std::string(line));
   EXPECT_EQ(1, WEXITSTATUS(pclose(pipe)));
+  std::filesystem::remove(name);
+}
+
+std::string Program() { return std::string(KRBDUMP_PROGRAM); }
+
+TEST(KrbdumpProgram, HelpVersionAndUsage) {
+  struct Case {
+    std::string args;
+    int exit_code;
+    std::string out;       // exact, or a beginning when it ends in "..."
+    std::string err;
+  } cases[] = {
+      {"--help", 0, "usage: krbdump [--html] FILE\n...", ""},
+      {"--version", 0, "krbdump (Kora kit) 1.0\n", ""},
+      {"", 2, "", "usage: krbdump [--html] FILE\n..."},
+      {"--frobnicate x.KRB", 2, "", "krbdump: unknown option '--frobnicate'\nusage: krbdump [--html] FILE\n..."},
+      {"-x", 2, "", "krbdump: unknown option '-x'\nusage: krbdump [--html] FILE\n..."},
+      {"a.KRB b.KRB", 2, "", "usage: krbdump [--html] FILE\n..."},
+      {"--html", 2, "", "usage: krbdump [--html] FILE\n..."},
+      {"-- --nosuch", 1, "", "krbdump: --nosuch: cannot open the file\n"},
+  };
+  auto matches = [](const std::string& want, const std::string& got) {
+    if (want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0) return got.rfind(want.substr(0, want.size() - 3), 0) == 0;
+    return want == got;
+  };
+  for (const Case& c : cases) {
+    const Outcome run = RunCommand(Program() + " " + c.args);
+    EXPECT_EQ(c.exit_code, run.exit_code) << c.args;
+    EXPECT_TRUE(matches(c.out, run.out)) << c.args << ":\n" << run.out;
+    EXPECT_TRUE(matches(c.err, run.err)) << c.args << ":\n" << run.err;
+  }
+}
+
+// A code no script can write (here 35, "#", which the lexer rejects) stays
+// a comment with the binding in it, and the exit code says it was lost.
+TEST(KrbdumpProgram, UnwritableCodeIsACommentAndExitCodeThree) {
+  Bytes bytes = CompileScript("a : CursorUp; CTRL-k + b : SaveFile;");
+  ASSERT_FALSE(bytes.empty());
+  // Table 0 holds CTRL-k, then a (newest first); patch a's key code.
+  const std::size_t entries = bytes[38] | bytes[39] << 8;
+  ASSERT_EQ('a', bytes[entries + 4]);
+  bytes[entries + 4] = '#';
+  const std::string name = TempName("lost") + ".KRB";
+  WriteFile(name, bytes);
+  const Outcome run = RunCommand(Program() + " " + name);
+  EXPECT_EQ(3, run.exit_code);
+  EXPECT_EQ("/* " + name + ": 2 tables, 2 bindings */\n", run.out.substr(0, run.out.find('\n') + 1));
+  EXPECT_NE(std::string::npos, run.out.find("/* key code 35 cannot be written in a script: <35> : CursorUp; */\n")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("CTRL-k + b : SaveFile;\n")) << run.out;
+  EXPECT_EQ("krbdump: " + name + ": key code 35 cannot be written in a script; its bindings are left as comments\n", run.err);
+  // What can be written compiles still.
+  EXPECT_FALSE(CompileScript(run.out).empty());
+  // The picture keeps the binding in its list of keys without a place.
+  const Outcome html = RunCommand(Program() + " --html " + name);
+  EXPECT_EQ(0, html.exit_code) << html.err;
+  EXPECT_NE(std::string::npos, html.out.find("<li data-binding=\"/* key code 35 cannot be written in a script: &lt;35&gt; : CursorUp; */\">"));
   std::filesystem::remove(name);
 }
 

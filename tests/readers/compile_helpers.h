@@ -1,0 +1,97 @@
+// What the reader tests share: compiling a script with the compiler in this
+// process, and reading the file back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "krb_image.h"
+
+namespace krbdump {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline std::string TempName(const std::string& stem) {
+  return (std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(getpid()))).string();
+}
+
+// Compiles a script with the compiler; the file's bytes, or nothing when
+// the compile reported errors.
+inline Bytes CompileScript(const std::string& script, std::string* console = nullptr) {
+  const std::string source = TempName("rt") + ".KRS";
+  const std::string target = TempName("rt") + ".KRB";
+  std::ofstream(source, std::ios::binary) << script;
+  auto c = std::make_unique<kora::Compile>();
+  int code = kora::RunKora(*c, {source, target});
+  if (console != nullptr) *console = c->driver.console;
+  Bytes bytes;
+  if (code == 0) {
+    std::ifstream in(target, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::remove(source);
+  std::filesystem::remove(target);
+  return bytes;
+}
+
+inline Image Read(const Bytes& bytes) {
+  Image image;
+  Fault fault;
+  EXPECT_TRUE(ReadImage(bytes, image, fault)) << fault.offset << ": " << fault.what;
+  return image;
+}
+
+inline std::string Dump(const Bytes& bytes) { return DumpScript(Read(bytes)); }
+
+inline void WriteFile(const std::string& name, const Bytes& bytes) {
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadText(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int exit_code = -1;
+};
+
+// Runs a shell command line (its arguments quoted by the caller) and
+// collects its output and exit code.
+inline Outcome RunCommand(const std::string& command) {
+  const std::string out = TempName("run") + ".out";
+  const std::string err = TempName("run") + ".err";
+  const int status = std::system((command + " >" + out + " 2>" + err + " </dev/null").c_str());
+  Outcome run{ReadText(out), ReadText(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+// The dump of a compiled script, as the program prints it, compiles to the
+// very same bytes.
+inline void ExpectRoundTrip(const std::string& script) {
+  std::string console;
+  Bytes first = CompileScript(script, &console);
+  ASSERT_FALSE(first.empty()) << console << script;
+  const Image image = Read(first);
+  std::vector<std::uint16_t> lost;
+  std::string dumped = Heading("T.KRB", image) + DumpScript(image, &lost);
+  EXPECT_TRUE(lost.empty()) << dumped;
+  Bytes second = CompileScript(dumped, &console);
+  EXPECT_EQ(first, second) << console << "--- script:\n" << script << "--- dumped:\n" << dumped;
+}
+
+}  // namespace krbdump
