@@ -133,8 +133,8 @@ int RunFilter(Frame& frame, Converter& converter) {
     // or byte 0, are taken in one go, as far as the line has room.
     char* stop = FindLineStop(frame.in_next, frame.in_buffer + frame.in_length);
     if (stop != frame.in_next) {
-      std::size_t keep =
-          std::min(static_cast<std::size_t>(stop - frame.in_next), static_cast<std::size_t>(line_full - frame.line_end));
+      std::size_t keep = std::min(static_cast<std::size_t>(stop - frame.in_next),
+                                  static_cast<std::size_t>(line_full - frame.line_end));
       std::memcpy(frame.line_end, frame.in_next, keep);
       frame.line_end += keep;
       frame.in_next = stop;

@@ -34,7 +34,8 @@ const std::vector<FrameCase> kCases = {
     {"EmptyInput", "", ""},
     {"OnlyLineEnds", "\r\n\n\r\r\r\n\n\n", ""},
     {"CrLfPairs", "Warning a: x\r\nWarning b: y\r\n", Msg(" a", " x") + Msg(" b", " y")},
-    {"LoneCrAndLoneLf", "Warning a: x\rWarning b: y\nWarning c: z\r", Msg(" a", " x") + Msg(" b", " y") + Msg(" c", " z")},
+    {"LoneCrAndLoneLf", "Warning a: x\rWarning b: y\nWarning c: z\r",
+     Msg(" a", " x") + Msg(" b", " y") + Msg(" c", " z")},
     {"LastLineWithoutEnd", "Warning a: x\nWarning b: y", Msg(" a", " x") + Msg(" b", " y")},
     // 200 characters: the first 132 reach the converter ("Warning:" and 124 a's).
     {"TruncatedAt132", "Warning:" + kA200 + "\nWarning b: y\n", Msg("", std::string(124, 'a')) + Msg(" b", " y")},

@@ -24,4 +24,6 @@ inline std::string TX(std::uint16_t line_number, const std::string& text) {
 }
 
 // A complete stream around the given records.
-inline std::string Stream(const std::string& records) { return Signature() + records + static_cast<char>(kora::kMsgEnd); }
+inline std::string Stream(const std::string& records) {
+  return Signature() + records + static_cast<char>(kora::kMsgEnd);
+}
