@@ -5,25 +5,14 @@
 ;; the script, at its line, with its text. Failures go to $REPORT.
 
 (require 'krs-mode)
+(load (expand-file-name "check" (file-name-directory load-file-name)) nil t)
 
-(defvar check-failures nil)
-
-(defun check-expect (what got want)
-  (unless (equal got want)
-    (push (format "%s: got %S, want %S" what got want) check-failures)))
 
 ;; line, text
 (defconst check-errors
   '((2 . "Undefined symbol 'NOSUCH'.")
     (3 . "Unexpected token '#'.")
     (5 . "Unexpected 'CursorUp'.")))
-
-(defun check-compile-and-wait (command)
-  "Run COMMAND as `compile' does and wait for it to end."
-  (let ((buffer (compile command)))
-    (while (get-buffer-process buffer)
-      (accept-process-output nil 0.05))
-    buffer))
 
 (setq compilation-ask-about-save nil)
 (setq default-directory (file-name-as-directory (getenv "SCRATCH")))
@@ -49,19 +38,15 @@
                                                (buffer-substring-no-properties
                                                 (line-beginning-position) (line-end-position)))
                               t)))
-          (error (push (format "%s: next-error %d: %S" name index failure) check-failures)))
+          (error (check-fail (format "%s: next-error %d: %S" name index failure))))
         (setq index (1+ index))))
     ;; No fourth error.
     (when (condition-case nil (progn (next-error) t) (error nil))
-      (push (format "%s: next-error went past the last error" name) check-failures))
+      (check-fail (format "%s: next-error went past the last error" name)))
     (check-expect (concat name ": buffers of the file")
                   (length (seq-filter (lambda (b) (equal (buffer-file-name b) file)) (buffer-list)))
                   1)
     (kill-buffer script)
     (kill-buffer "*compilation*")))
 
-(let ((coding-system-for-write 'utf-8-emacs-unix))
-  (with-temp-file (getenv "REPORT")
-    (dolist (failure (reverse check-failures))
-      (insert failure "\n"))))
-(kill-emacs (if check-failures 1 0))
+(check-finish)

@@ -4,8 +4,8 @@
 ;; $REPORT.
 
 (require 'krs-mode)
+(load (expand-file-name "check" (file-name-directory load-file-name)) nil t)
 
-(defvar check-failures nil)
 
 ;; text, the word in it, the face expected at the word's first character
 (defconst check-cases
@@ -62,21 +62,17 @@
 (dolist (case check-cases)
   (let ((got (check-face-at (nth 0 case) (nth 1 case))))
     (unless (eq got (nth 2 case))
-      (push (format "%S at %S: got %S, want %S" (nth 0 case) (nth 1 case) got (nth 2 case)) check-failures))))
+      (check-fail (format "%S at %S: got %S, want %S" (nth 0 case) (nth 1 case) got (nth 2 case))))))
 
 (dolist (name '("keys.krs" "KEYS.KRS" "my keys.krs"))
   (let ((buffer (find-file-noselect (expand-file-name name (getenv "SCRATCH")))))
     (with-current-buffer buffer
       (unless (eq major-mode 'krs-mode)
-        (push (format "%s: mode %S" name major-mode) check-failures))
+        (check-fail (format "%s: mode %S" name major-mode)))
       (unless (string-match-p "\\`kora .*\\.krb\\'" compile-command)
-        (push (format "%s: compile-command %S" name compile-command) check-failures))
+        (check-fail (format "%s: compile-command %S" name compile-command)))
       (unless (equal comment-start "/* ")
-        (push (format "%s: comment-start %S" name comment-start) check-failures)))
+        (check-fail (format "%s: comment-start %S" name comment-start))))
     (kill-buffer buffer)))
 
-(let ((coding-system-for-write 'utf-8-emacs-unix))
-  (with-temp-file (getenv "REPORT")
-    (dolist (failure (reverse check-failures))
-      (insert failure "\n"))))
-(kill-emacs (if check-failures 1 0))
+(check-finish)
