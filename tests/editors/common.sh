@@ -30,11 +30,26 @@ while IFS= read -r name; do
 done <<<"$scripts"
 export SCRATCH=$scratch SCRIPTS=$scripts REPORT=$work/report
 
-# Prints the report of an editor run and fails unless it ended well.
-check_run() {
-  local what=$1 status=$2
+# Runs a check script (NAME.vim for vim and nvim, NAME.el for emacs) in the
+# editor, which finds the installed files where a user's would: Vim through
+# 'runtimepath' as README tells a user of another prefix, Neovim through
+# XDG_DATA_DIRS as for /usr and /usr/local, Emacs on its load-path. Prints
+# the report and fails unless the check passed.
+run_check() {
+  local editor=$1 check=$here/$2 status=0
+  case $editor in
+    vim)
+      vim -es -N -u NONE -i NONE --cmd "set runtimepath^=$prefix/share/vim/vimfiles" \
+        -S "$check.vim" </dev/null >"$work/editor.out" 2>&1 || status=$? ;;
+    nvim)
+      XDG_DATA_DIRS=$prefix/share XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
+        nvim --headless -u NONE -i NONE -n -S "$check.vim" </dev/null >"$work/editor.out" 2>&1 || status=$? ;;
+    emacs)
+      emacs --batch -Q -L "$prefix/share/emacs/site-lisp" -l "$check.el" </dev/null >"$work/editor.out" 2>&1 ||
+        status=$? ;;
+  esac
   if [ "$status" != 0 ] || [ -s "$REPORT" ]; then
     cat "$work/editor.out" "$REPORT" 2>/dev/null
-    fail "$what exited with $status"
+    fail "$editor exited with $status"
   fi
 }

@@ -4,8 +4,5 @@
 source "$(dirname "$0")/common.sh"
 command -v emacs >/dev/null || skip "emacs is not installed"
 
-status=0
-emacs --batch -Q -L "$prefix/share/emacs/site-lisp" -l "$here/compile_check.el" </dev/null >"$work/editor.out" 2>&1 ||
-  status=$?
-check_run emacs "$status"
+run_check emacs compile_check
 echo "emacs: compile gave the three errors of each script, next-error visited them"

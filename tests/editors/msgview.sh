@@ -33,16 +33,5 @@ lib|||msgview:  File not found
 TABLE
 export EXPECTED=$work/expected
 
-status=0
-case $editor in
-  vim)
-    vim -es -N -u NONE -i NONE -S "$here/msgview_check.vim" </dev/null >"$work/editor.out" 2>&1 || status=$? ;;
-  nvim)
-    XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
-      nvim --headless -u NONE -i NONE -n -S "$here/msgview_check.vim" </dev/null >"$work/editor.out" 2>&1 || status=$? ;;
-  emacs)
-    emacs --batch -Q -L "$prefix/share/emacs/site-lisp" -l "$here/msgview_check.el" </dev/null >"$work/editor.out" 2>&1 ||
-      status=$? ;;
-esac
-check_run "$editor" "$status"
+run_check "$editor" msgview_check
 echo "$editor: msgview's lines of the three filters gave the expected entries"
