@@ -40,9 +40,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/default.krs DESTINATION ${CMAKE_INS
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/kit DESTINATION ${CMAKE_INSTALL_DATADIR}/kora
   USE_SOURCE_PERMISSIONS)
 
-# Vim looks in share/vim/vimfiles for system-wide additions (Debian's
-# /usr/share/vim/vimfiles is on its default 'runtimepath').
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vim/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles)
+# The editor files; the syntax file and the Emacs mode are built from the
+# compiler's tables (editors/CMakeLists.txt). Vim and Neovim get the same
+# files: Vim looks in share/vim/vimfiles for system-wide additions (Debian's
+# /usr/share/vim/vimfiles is on its default 'runtimepath'), Neovim in
+# share/nvim/site (on its default 'runtimepath' through XDG_DATA_DIRS, for
+# /usr/local and /usr, and through XDG_DATA_HOME for ~/.local). Emacs finds
+# the mode in share/emacs/site-lisp, on its default load-path for /usr/local
+# and /usr.
+foreach(vimdir vim/vimfiles nvim/site)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vim/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${vimdir}
+    PATTERN *.in EXCLUDE)
+  install(FILES ${PROJECT_BINARY_DIR}/editors/vim/syntax/krs.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/${vimdir}/syntax)
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/editors/emacs/krs-mode.el DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)
 
 # Bash completion: one file, installed under the name of the first program
 # bash-completion looks for and linked under every other name (kora-lsp is

@@ -30,11 +30,6 @@ struct ArgumentCursor {
   std::size_t Remaining() const { return words.size() - current; }
 };
 
-std::string Upper(std::string text) {
-  for (char& ch : text) ch = AsciiUpper(ch);
-  return text;
-}
-
 void PrintWithName(Compile& c, const char* tmpl, const std::string& name) {
   std::string text(tmpl);
   text.replace(text.find("%s"), 2, name);
@@ -122,17 +117,18 @@ int RunInOrder(Compile& c, const std::vector<std::string>& args) {
 
   cursor.NextArgument();
   if (cursor.Remaining() < 2) Usage(c, 1);
-  std::string script = CompleteFileName(words[cursor.current], ".KRS");
-  d.InputPath = Upper(script);
-  ReadScript(c, ResolveFileName(script));
+  // Names are printed as they are on disk, so an editor can open the file a
+  // message names.
+  d.InputPath = ResolveFileName(CompleteFileName(words[cursor.current], ".KRS"));
+  ReadScript(c, d.InputPath);
 
   cursor.NextArgument();
   if (cursor.Remaining() == 0) Usage(c, 1);
   std::string config = CompleteFileName(words[cursor.current], ".KRB");
   cursor.NextArgument();
   if (cursor.Remaining() != 0) Usage(c, 1);
-  d.OutputPath = Upper(config);
   d.OutputFile = ResolveFileName(config);
+  d.OutputPath = d.OutputFile;
   PrepareOutputFile(c);
 
   d.LineNumber = 1;

@@ -104,7 +104,9 @@ const char* WriteConfigFile(Compile& c) {
   }
   if (!ReplaceFileContent(c.driver.OutputFile, image.data(), image.size())) {
     DeleteCreatedFile(c);
-    return FormatMessage(c, kCantWrite, c.driver.OutputPath.c_str());
+    // The name is printed as it is on disk; only symbols are upper-cased.
+    FillTemplate(c.driver.MessageBuffer, sizeof c.driver.MessageBuffer, kCantWrite, c.driver.OutputPath.c_str());
+    return c.driver.MessageBuffer;
   }
   return nullptr;
 }

@@ -1,19 +1,42 @@
-// msgview: prints a message stream from standard input as
-// "file:line:col: text" lines, the form editors read as a list of errors.
+// msgview: prints a message stream from standard input as lines that
+// editors read as a list of errors.
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "stream.h"
 
-int main(int argc, char**) {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: msgview < stream\n"
+    "Prints a message stream (kora-stream(5)) as one line per message:\n"
+    "  FILE:LINE:COLUMN: TEXT   a message at a line of a file\n"
+    "  msgview: TEXT            a message of no file\n"
+    "Options: --help (this text), --version.\n";
+constexpr char kVersion[] = "msgview (Kora kit) " KORA_VERSION "\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
   // Past a file-size limit a write fails (EFBIG) instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(kVersion, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (argc != 1) {
-    std::fputs("usage: msgview < stream\n", stderr);
+    const bool option = argv[1][0] == '-' && argv[1][1] != 0;
+    std::fprintf(stderr, "msgview: %s '%s'\n", option ? "unknown option" : "unexpected argument", argv[1]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::string bytes;

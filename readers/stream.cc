@@ -68,10 +68,17 @@ StreamResult ReadStream(std::string_view bytes) {
   }
 }
 
+std::string FileName(const Message& message) {
+  const std::string_view blanks = " \t";
+  const std::size_t first = message.file.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return message.file.substr(first, message.file.find_last_not_of(blanks) + 1 - first);
+}
+
 std::string FormatMessage(const Message& message) {
-  std::string line;
-  if (!message.file.empty()) line = message.file + ":";
-  return line + std::to_string(message.line) + ":" + std::to_string(message.column) + ": " + message.text;
+  const std::string file = FileName(message);
+  if (file.empty()) return kNoFilePrefix + message.text;
+  return file + ":" + std::to_string(message.line) + ":" + std::to_string(message.column) + ": " + message.text;
 }
 
 }  // namespace msgview

@@ -26,7 +26,16 @@ struct StreamResult {
 
 StreamResult ReadStream(std::string_view bytes);
 
-// "file:line:col: text", or "line:col: text" for a message of no file.
+// The file a message belongs to, without the blanks the tools leave around
+// it; empty for a message of no file.
+std::string FileName(const Message& message);
+
+// What a message of no file is printed behind: a program's name, as tools
+// print messages about no file, so editors show the text and open nothing.
+inline constexpr char kNoFilePrefix[] = "msgview: ";
+
+// One line that Vim's default 'errorformat' and Emacs' compilation mode both
+// read: "file:line:col: text", or "msgview: text" for a message of no file.
 std::string FormatMessage(const Message& message);
 
 }  // namespace msgview

@@ -296,5 +296,47 @@ TEST(ScriptFaults, UnreadableScriptIsNotFound) {
   EXPECT_FALSE(scratch.Read("T.KRB").has_value());
 }
 
+// Awkward file names are printed as they are on disk, so an editor that
+// reads the messages opens the right file: blanks, non-ASCII bytes, a
+// leading dash and lower case all stay as written.
+struct NameCase {
+  std::string script;  // the script's name on disk, "" for none
+  std::vector<std::string> args;
+  std::string out;
+  int exit_code;
+};
+
+const NameCase kNameCases[] = {
+    {"my keys.krs", {"my keys", "my out"}, "Error my keys.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
+    {"t\xc3\xa4st \xe9.krs", {"t\xc3\xa4st \xe9", "o"},
+     "Error t\xc3\xa4st \xe9.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
+    {"-keys.krs", {"-keys", "-out"}, "Error -keys.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
+    // No extension: the default one is appended as spelled.
+    {"", {"my keys", "o"}, "File my keys.KRS not found.\n" + kUsage, 2},
+    {"-keys.KRS", {"-KEYS", "o"}, "Error -keys.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
+    {"a b.krs", {"a b.krs", "no dir/o"}, "Can't create new file no dir/o.KRB.\n" + kUsage, 2},
+};
+
+TEST(ScriptNames, PrintedAsOnDisk) {
+  for (const NameCase& c : kNameCases) {
+    Scratch scratch;
+    if (!c.script.empty()) scratch.Write(c.script, "a : CursorUp\n");
+    Outcome run = RunChild({.program = KORA_PROGRAM, .args = c.args, .dir = scratch.path});
+    EXPECT_EQ(c.exit_code, run.exit_code) << c.args[0];
+    EXPECT_EQ(kBanner + c.out, WithoutTime(run.out)) << c.args[0];
+  }
+}
+
+// The configuration file's name in "Can't write file" keeps its case too.
+TEST(ScriptNames, UnwritableOutputPrintedAsOnDisk) {
+  Scratch scratch;
+  scratch.Write("keys.krs", kScript);
+  std::filesystem::create_directory(scratch.path / "my out.krb");
+  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"keys.krs", "My Out.KRB"}, .dir = scratch.path});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ(kBanner + "Error keys.krs 2: Can't write file my out.krb.\n1 Error, No warnings, 1 lines, T sec.\n",
+            WithoutTime(run.out));
+}
+
 }  // namespace
 }  // namespace badinput

@@ -57,3 +57,29 @@ make_package() {
   [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
   DEB=${debs[0]}
 }
+
+# The editor files of an installed tree (PREFIX: its share/ is below it):
+# the same files for Vim and Neovim, the syntax file and the Emacs mode as
+# the build made them from the compiler's tables, and each editor finds
+# them where it looks.
+check_editor_files() {
+  local prefix=$1 file
+  for file in compiler/kora.vim ftdetect/krs.vim ftplugin/krs.vim syntax/krs.vim; do
+    cmp -s "$prefix/share/vim/vimfiles/$file" "$prefix/share/nvim/site/$file" ||
+      fail "share/vim/vimfiles/$file and share/nvim/site/$file differ"
+  done
+  cmp -s "$prefix/share/vim/vimfiles/syntax/krs.vim" "$build/editors/vim/syntax/krs.vim" ||
+    fail "the installed syntax file is not the one built from the compiler's tables"
+  cmp -s "$prefix/share/emacs/site-lisp/krs-mode.el" "$build/editors/emacs/krs-mode.el" ||
+    fail "the installed krs-mode.el is not the one built from the compiler's tables"
+  if command -v nvim >/dev/null; then
+    local found
+    found=$(XDG_DATA_DIRS=$prefix/share XDG_CONFIG_HOME=$work/none XDG_DATA_HOME=$work/none \
+      nvim --headless -u NONE -i NONE -n -c 'echo globpath(&rtp, "ftplugin/krs.vim")' -c 'qall!' 2>&1 </dev/null)
+    [ "$found" = "$prefix/share/nvim/site/ftplugin/krs.vim" ] || fail "Neovim does not find share/nvim/site: '$found'"
+  fi
+  if command -v emacs >/dev/null; then
+    emacs --batch -Q -L "$prefix/share/emacs/site-lisp" --eval "(require 'krs-mode)" >/dev/null 2>&1 ||
+      fail "Emacs cannot load krs-mode from share/emacs/site-lisp"
+  fi
+}

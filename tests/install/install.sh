@@ -20,6 +20,7 @@ share/bash-completion/completions/msgview
 share/bash-completion/completions/prcfilt
 share/doc/kora-kit/changelog.gz
 share/doc/kora-kit/copyright
+share/emacs/site-lisp/krs-mode.el
 share/kora/default.krs
 share/kora/kit/bin/bookmake.exe
 share/kora/kit/bin/editor.hlp
@@ -33,7 +34,13 @@ share/man/man1/msgview.1.gz
 share/man/man1/prcfilt.1.gz
 share/man/man5/kora-stream.5.gz
 share/man/man5/krb.5.gz
+share/nvim/site/compiler/kora.vim
+share/nvim/site/ftdetect/krs.vim
+share/nvim/site/ftplugin/krs.vim
+share/nvim/site/syntax/krs.vim
+share/vim/vimfiles/compiler/kora.vim
 share/vim/vimfiles/ftdetect/krs.vim
+share/vim/vimfiles/ftplugin/krs.vim
 share/vim/vimfiles/syntax/krs.vim"
 executable="bin/hrcfilt bin/kitprep bin/kora bin/krbdump bin/libfilt bin/msgview bin/prcfilt
 share/kora/kit/bin/bookmake.exe"
@@ -42,6 +49,10 @@ share/kora/kit/bin/bookmake.exe"
 DESTDIR=$work/stage cmake --install "$build" --prefix /opt/kora >/dev/null || fail "staged install failed"
 outside=$(cd "$work/stage" && find . ! -type d ! -path './opt/kora/*')
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
+staged=$(cd "$work/stage/opt/kora" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+[ "$staged" = "$expected" ] || fail "staged files differ:
+$(diff <(echo "$expected") <(echo "$staged"))"
+check_editor_files "$work/stage/opt/kora"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "install failed"

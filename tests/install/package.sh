@@ -14,6 +14,7 @@ outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./$' | grep -v '^\.
 
 dpkg-deb -x "$deb" "$work/root"
 run_programs "$work/root/usr/bin" "$work/root/usr/share"
+check_editor_files "$work/root/usr"
 
 # dpkg --root needs a database; it gets the entries of the libraries the
 # package depends on from this machine, so no dependency check is forced.

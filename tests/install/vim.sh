@@ -7,8 +7,8 @@ vim --version | grep -q '+syntax' || skip "this vim has no syntax highlighting"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "install failed"
 # The compiler's own table of built-in commands, with each one's kind.
-grep -o '{"[A-Za-z0-9]*", k\(Ed\|Env\)}' "$src/kora/names.cc" | sed 's/{"\(.*\)", \(.*\)}/\1 \2/' >"$work/commands"
-[ "$(wc -l <"$work/commands")" = 214 ] || fail "found $(wc -l <"$work/commands") command names in kora/names.cc, not 214"
+"$build/editors/kora_words" | awk '$1 ~ /-command$/ { print $2, $1 }' >"$work/commands"
+[ "$(wc -l <"$work/commands")" = 214 ] || fail "kora_words lists $(wc -l <"$work/commands") command names, not 214"
 
 status=0
 VIMFILES=$work/prefix/share/vim/vimfiles SCRIPT=$src/examples/default.krs COMMANDS=$work/commands \

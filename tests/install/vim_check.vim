@@ -69,7 +69,7 @@ let s:cases = [
 " in upper case.
 for s:entry in readfile($COMMANDS)
   let [s:name, s:kind] = split(s:entry)
-  let s:group = s:kind ==# 'kEd' ? 'krsEditorCommand' : 'krsEnvironmentCommand'
+  let s:group = s:kind ==# 'editor-command' ? 'krsEditorCommand' : 'krsEnvironmentCommand'
   for s:written in [s:name, toupper(s:name)]
     call add(s:cases, ['a : ' . s:written . ';', s:written, s:group])
   endfor

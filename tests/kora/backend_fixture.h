@@ -98,9 +98,7 @@ inline RunResult RunScript(std::string_view script, std::optional<std::string_vi
 // and the file names in the diagnostic lines shortened to T.KRS.
 inline std::string Untimed(std::string console) {
   const std::string dir = RunDirectory();
-  std::string upper;
-  for (char ch : dir) upper += AsciiUpper(ch);
-  for (std::size_t at; (at = console.find(upper)) != std::string::npos;) console.erase(at, upper.size());
+  for (std::size_t at; (at = console.find(dir)) != std::string::npos;) console.erase(at, dir.size());
   const std::size_t lines = console.rfind(" lines, ");
   if (lines != std::string::npos) console.resize(lines + 8);
   return console;

@@ -35,23 +35,27 @@ const CommandLineCase kCommandLines[] = {
     {{{"keys.KRS", kScript}}, {"keys", "-c", "/C"}, kUsageText, 1, {"out.KRB"}},
     // The script is read before the rest of the command line is looked at.
     {{{"keys.KRS", kScript}}, {"keys", "out", "extra"}, kUsageText, 1, {"out.KRB"}},
-    {{}, {"missing", "out"}, "File MISSING.KRS not found.\n" + kUsageText, 2, {"out.KRB"}},
-    {{}, {"missing", "out", "extra"}, "File MISSING.KRS not found.\n" + kUsageText, 2, {}},
-    {{{"big.KRS", std::string(65521, ' ')}}, {"big", "out"}, "File BIG.KRS larger than 64K.\n" + kUsageText, 3, {"out.KRB"}},
-    {{{"e.KRS", ""}}, {"e", "out"}, "File E.KRS is empty.\n" + kUsageText, 5, {"out.KRB"}},
-    {{{"e.KRS", "\x1a" "a : CursorUp;"}}, {"e", "out"}, "File E.KRS is empty.\n" + kUsageText, 5, {}},
-    {{{"e.KRS", "\r\r\r"}}, {"e", "out"}, "File E.KRS is empty.\n" + kUsageText, 5, {}},
-    {{{"keys.KRS", kScript}}, {"keys", "nodir/out"}, "Can't create new file NODIR/OUT.KRB.\n" + kUsageText, 2, {}},
+    {{}, {"missing", "out"}, "File missing.KRS not found.\n" + kUsageText, 2, {"out.KRB"}},
+    {{}, {"missing", "out", "extra"}, "File missing.KRS not found.\n" + kUsageText, 2, {}},
+    {{{"big.KRS", std::string(65521, ' ')}}, {"big", "out"}, "File big.KRS larger than 64K.\n" + kUsageText, 3, {"out.KRB"}},
+    {{{"e.KRS", ""}}, {"e", "out"}, "File e.KRS is empty.\n" + kUsageText, 5, {"out.KRB"}},
+    {{{"e.KRS", "\x1a" "a : CursorUp;"}}, {"e", "out"}, "File e.KRS is empty.\n" + kUsageText, 5, {}},
+    {{{"e.KRS", "\r\r\r"}}, {"e", "out"}, "File e.KRS is empty.\n" + kUsageText, 5, {}},
+    {{{"keys.KRS", kScript}}, {"keys", "nodir/out"}, "Can't create new file nodir/out.KRB.\n" + kUsageText, 2, {}},
     {{{"keys.KRS", kScript}}, {"-C", "keys", "/c", "out", "-c"}, "No errors, No warnings, 1 lines, T sec.\n", 0, {}},
     {{{"keys.KRS", std::string(65520, ' ')}}, {"keys", "out"}, "No errors, No warnings, 0 lines, T sec.\n", 0, {}},
-    {{{"keys.KRS", "a : CursorUp\n"}}, {"keys", "out"}, "Error KEYS.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1, {}},
+    {{{"keys.KRS", "a : CursorUp\n"}}, {"keys", "out"}, "Error keys.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1, {}},
     {{{"keys.KRS", "a : CursorUp CursorDown;;\n"}}, {"keys", "out"},
-     "Error KEYS.KRS 1: Unexpected 'CursorDown'.\nError KEYS.KRS 2: Unexpected end of file.\n"
+     "Error keys.KRS 1: Unexpected 'CursorDown'.\nError keys.KRS 2: Unexpected end of file.\n"
      "2 Fatal Errors, No warnings, 1 lines, T sec.\n", 1, {}},
     // Letter case: an existing file is found whatever case the name was
-    // written in, and the printed names are upper case.
+    // written in, and the printed name is the one on disk (the directory
+    // part as written); a name that matches no entry is printed as written.
     {{{"KEYS.KRS", kScript}}, {"Keys", "out"}, "No errors, No warnings, 1 lines, T sec.\n", 0, {}},
-    {{{"keys.txt", "x"}}, {"keys.txt", "out."}, "Error KEYS.TXT 1: Unexpected end of file.\n1 Fatal Error, No warnings, 0 lines, T sec.\n", 1, {}},
+    {{{"KEYS.KRS", "a : CursorUp\n"}}, {"Keys", "out"}, "Error KEYS.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1, {}},
+    {{{"sub/Keys.krs", "a : CursorUp\n"}}, {"./sub/keys.krs", "out"}, "Error ./sub/Keys.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1, {}},
+    {{{"Keys.krs", kScript}}, {"keys.krs", "Sub/out"}, "Can't create new file Sub/out.KRB.\n" + kUsageText, 2, {}},
+    {{{"keys.txt", "x"}}, {"keys.txt", "out."}, "Error keys.txt 1: Unexpected end of file.\n1 Fatal Error, No warnings, 0 lines, T sec.\n", 1, {}},
 };
 
 TEST(CommandLine, EachCaseGivesItsMessagesAndExitCode) {
@@ -70,7 +74,7 @@ TEST(CommandLine, DirectoryAsScriptIsAReadError) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.path / "d.KRS");
   ProgramRun run = RunProgram(KORA_PROGRAM, {"d", "out"}, dir.path);
-  EXPECT_EQ(kBannerText + "Read error on file D.KRS.\n", run.out);
+  EXPECT_EQ(kBannerText + "Read error on file d.KRS.\n", run.out);
   EXPECT_EQ(6, run.exit_code);
 }
 
@@ -81,8 +85,8 @@ TEST(CommandLine, CarriageReturnsAndTextAfterByte26AreDropped) {
   ProgramRun lf = RunProgram(KORA_PROGRAM, {"lf", "out1"}, dir.path);
   ProgramRun crlf = RunProgram(KORA_PROGRAM, {"crlf", "out2"}, dir.path);
   std::string expected = WithoutTime(lf.out);
-  for (std::size_t at = 0; (at = expected.find(" LF.KRS ", at)) != std::string::npos; at += 9) {
-    expected.replace(at, 8, " CRLF.KRS ");
+  for (std::size_t at = 0; (at = expected.find(" lf.KRS ", at)) != std::string::npos; at += 9) {
+    expected.replace(at, 8, " crlf.KRS ");
   }
   EXPECT_EQ(expected, WithoutTime(crlf.out));
   EXPECT_EQ(lf.exit_code, crlf.exit_code);

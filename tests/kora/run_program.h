@@ -36,6 +36,7 @@ struct ScratchDir {
     std::filesystem::remove_all(path, ignored);
   }
   void Write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::create_directories((path / name).parent_path());
     std::ofstream(path / name, std::ios::binary) << bytes;
   }
   std::string Read(const std::string& name) const {
