@@ -42,6 +42,10 @@ constexpr int kSetupFailed = 125;
     rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kSetupFailed);
   }
+  if (launch.memory_limit) {
+    rlimit limit{*launch.memory_limit, *launch.memory_limit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(kSetupFailed);
+  }
   execv(argv[0], argv);
   _exit(kSetupFailed);
 }
@@ -66,11 +70,22 @@ Outcome RunChild(const Launch& launch) {
 
   Outcome outcome;
   int in_fd = -1;
+  int feed_fd = -1;  // the test's end of an input pipe
   switch (launch.input) {
     case Input::Empty: in_fd = open("/dev/null", O_RDONLY); break;
     case Input::File: in_fd = open(launch.input_file.c_str(), O_RDONLY); break;
     case Input::Closed: break;
     case Input::Directory: in_fd = open(launch.dir.c_str(), O_RDONLY | O_DIRECTORY); break;
+    case Input::Pipe:
+    case Input::SlowWriter: {
+      int in_pipe[2];
+      if (pipe(in_pipe) != 0) return outcome;
+      in_fd = in_pipe[0];
+      feed_fd = in_pipe[1];
+      fcntl(feed_fd, F_SETFL, O_NONBLOCK);  // the test never blocks on its own writes
+      if (launch.nonblocking) fcntl(in_fd, F_SETFL, O_NONBLOCK);
+      break;
+    }
   }
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];
@@ -85,10 +100,17 @@ Outcome RunChild(const Launch& launch) {
     // A small pipe makes a slow reader block the writer often.
     if (launch.output == Output::SlowReader) fcntl(out_pipe[1], F_SETPIPE_SZ, 4096);
     out_fd = out_pipe[1];
+    if (launch.nonblocking) fcntl(out_fd, F_SETFL, O_NONBLOCK);
   }
+  // A child that ends before it has read its input makes the test's writes
+  // fail with EPIPE rather than end the test.
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
   const pid_t pid = fork();
   if (pid == 0) {
     if (out_pipe[0] >= 0) close(out_pipe[0]);
+    if (feed_fd >= 0) close(feed_fd);
     close(err_pipe[0]);
     StartChild(launch, argv.data(), in_fd, out_fd, err_pipe[1]);
   }
@@ -101,10 +123,15 @@ Outcome RunChild(const Launch& launch) {
   }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeout_seconds);
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  if (feed_fd >= 0 && launch.input_bytes.empty()) {
+    close(feed_fd);
+    feed_fd = -1;
+  }
+  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {feed_fd, POLLOUT, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
   int open_count = (fds[0].fd >= 0) + 1;
   long reads = 0;
+  long writes = 0;
   while (open_count > 0) {
     const long long left = MillisecondsLeft(deadline);
     if (left <= 0) {
@@ -112,7 +139,20 @@ Outcome RunChild(const Launch& launch) {
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    if (poll(fds, 3, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      const bool slow = launch.input == Input::SlowWriter;
+      const std::size_t rest = launch.input_bytes.size() - outcome.input_taken;
+      const ssize_t n = write(fds[2].fd, launch.input_bytes.data() + outcome.input_taken, slow && rest > 97 ? 97 : rest);
+      if (n > 0) {
+        outcome.input_taken += static_cast<std::size_t>(n);
+        if (slow && ++writes % 64 == 0) Pause(1000000);
+      }
+      if (outcome.input_taken == launch.input_bytes.size() || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        close(fds[2].fd);
+        fds[2].fd = -1;
+      }
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -133,6 +173,7 @@ Outcome RunChild(const Launch& launch) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  sigaction(SIGPIPE, &saved, nullptr);
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;

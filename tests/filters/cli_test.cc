@@ -200,12 +200,14 @@ TEST(Pipes, SmallPiecesGiveTheSameStream) {
   EXPECT_EQ(Small.Out, Whole.Out);
 }
 
+// The filter reads on to the end, so the feeding tool is not stopped, and
+// tells with exit status 1 that its stream was lost.
 TEST(Pipes, ReaderThatClosesEarlyNeitherHangsNorKills) {
   const std::string In = ManyLines(200000);  // megabytes of output into a closed pipe
   for (const char* Path : {HRCFILT_PATH, PRCFILT_PATH, LIBFILT_PATH}) {
     ProcRun r = RunProgram(Path, AtOnce(In), {.KeepOutput = false, .CloseOutput = true, .Deadline = std::chrono::seconds(30)});
     EXPECT_TRUE(r.Exited) << Path << " did not end";
-    EXPECT_TRUE(WIFEXITED(r.Status) && WEXITSTATUS(r.Status) == 0) << Path << " status " << r.Status;
+    EXPECT_TRUE(WIFEXITED(r.Status) && WEXITSTATUS(r.Status) == 1) << Path << " status " << r.Status;
   }
 }
 
