@@ -1,3 +1,4 @@
+#include "compile.h"
 #include "diagnostics.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,8 @@ TEST(FormatMessage, UpperCasesArgumentAndKeepsHoleWithoutOne) {
 TEST(ReportError, PrintsLineWithSpanOrEof) {
   Compile c;
   c.driver.InputPath = "KEYS.KRS";
-  c.driver.LineNumber = 12;
-  c.driver.ScriptText = {'#', ' ', 'x', 26};
+  c.lexer.LineNumber = 12;
+  c.lexer.ScriptText = {'#', ' ', 'x', 26};
   ReportError(c, "Unexpected token '%s'.", Span{0, 1});
   ReportError(c, "Unexpected '%s'.", Span{3, 3});
   ReportError(c, "Unexpected end of file.");
@@ -36,7 +37,7 @@ TEST(ReportError, PrintsLineWithSpanOrEof) {
       "Error KEYS.KRS 12: Unexpected token '#'.\n"
       "Error KEYS.KRS 12: Unexpected '<eof>'.\n"
       "Error KEYS.KRS 12: Unexpected end of file.\n",
-      c.driver.console);
+      c.diagnostics.console);
 }
 
 TEST(FatalStops, ThrowWithExitCodeAndPrint) {
@@ -54,7 +55,7 @@ TEST(FatalStops, ThrowWithExitCodeAndPrint) {
   } catch (const FatalStop& stop) {
     EXPECT_EQ(1, stop.exit_code);
   }
-  EXPECT_EQ("Error T.KRS 1: Out of memory!\nParser Stack Overflow.\n", c.driver.console);
+  EXPECT_EQ("Error T.KRS 1: Out of memory!\nParser Stack Overflow.\n", c.diagnostics.console);
 }
 
 }  // namespace

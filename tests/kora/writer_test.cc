@@ -188,7 +188,7 @@ LimitedRun RunUnderFileSizeLimit(std::string_view script, std::optional<std::str
     setrlimit(RLIMIT_FSIZE, &size);
     Compile c;
     const int code = RunKora(c, {dir + "T.KRS", dir + "T.KRB"});
-    const std::string& text = c.driver.console;
+    const std::string& text = c.diagnostics.console;
     for (std::size_t done = 0; done < text.size();) {
       const ssize_t n = write(out[1], text.data() + done, text.size() - done);
       if (n <= 0) break;
@@ -243,8 +243,8 @@ std::uint16_t Word(const std::vector<std::uint8_t>& image, std::size_t at) {
 TEST(DefaultKeymap, CompilesAndEveryKeyIsReachable) {
   const std::string out = RunDirectory() + "DEFAULT.KRB";
   Compile c;
-  ASSERT_EQ(0, RunKora(c, {KORA_EXAMPLES "/default.krs", out})) << c.driver.console;
-  EXPECT_NE(std::string::npos, c.driver.console.find("No errors, No warnings, "));
+  ASSERT_EQ(0, RunKora(c, {KORA_EXAMPLES "/default.krs", out})) << c.diagnostics.console;
+  EXPECT_NE(std::string::npos, c.diagnostics.console.find("No errors, No warnings, "));
   const std::optional<std::vector<std::uint8_t>> file = ReadBytes(out);
   unlink(out.c_str());
   ASSERT_TRUE(file.has_value());
