@@ -256,6 +256,18 @@ TEST(DefaultKeymap, CompilesAndEveryKeyIsReachable) {
   EXPECT_EQ(kWordCharSet, Hex(image.data() + 6, 32));
   EXPECT_EQ(kDelimiterPairs, Hex(image.data() + image.size() - 40, 40));
 
+  // The same text compiled in memory keeps the very bytes of the file.
+  std::ifstream in(KORA_EXAMPLES "/default.krs", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Compile kept;
+  kept.driver.output = KeepImage;
+  EXPECT_EQ(0, CompileText(kept, script));
+  EXPECT_EQ(image, kept.driver.image);
+  Compile discarded;
+  discarded.driver.output = DiscardImage;
+  EXPECT_EQ(0, CompileText(discarded, script));
+  EXPECT_TRUE(discarded.driver.image.empty());
+
   const std::size_t tables = c.keys.LastTableNumber + 1u;
   const std::size_t code_start = 38 + 4 * tables;
   const std::size_t entries_start = Word(image, 38);
