@@ -101,6 +101,7 @@ std::string ResolveFileName(const std::string& name) {
 }
 
 std::size_t KeepTextModeBytes(std::uint8_t* bytes, std::size_t count, bool& ended) {
+  if (count == 0) return 0;
   std::size_t end = count;
   if (const void* stop26 = std::memchr(bytes, 26, count)) {
     end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop26) - bytes);
