@@ -200,7 +200,7 @@ std::string CompleteFileName(const std::string& name, const char* extension) {
   std::size_t last_separator = name.find_last_of("/\\");
   std::size_t component = last_separator == std::string::npos ? 0 : last_separator + 1;
   if (component == 0 && name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+      common::IsAsciiLetter(static_cast<unsigned char>(name[0]))) {
     component = 2;  // a drive letter is no part of the file's own name
   }
   std::string last = name.substr(component);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/ascii.h"
 #include "compile.h"
 #include "diagnostics.h"
 
@@ -43,8 +44,6 @@ struct CharClassTable {
 // The table never changes, so it is built once, at compile time.
 constexpr CharClassTable kCharClasses;
 
-std::uint8_t Lower(std::uint8_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; }
-
 std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < length; ++i) sum += text[i] | 0x20u;
@@ -53,7 +52,7 @@ std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
 
 bool EqualsName(const std::uint8_t* text, std::size_t length, const char* name) {
   for (std::size_t i = 0; i < length; ++i, ++name) {
-    if (*name == 0 || Lower(text[i]) != Lower(static_cast<std::uint8_t>(*name))) return false;
+    if (*name == 0 || common::AsciiLower(text[i]) != common::AsciiLower(static_cast<std::uint8_t>(*name))) return false;
   }
   return *name == 0;
 }
