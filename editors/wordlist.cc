@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "keycodes.h"
+#include "format/keycodes.h"
 #include "lexer.h"
 #include "names.h"
 

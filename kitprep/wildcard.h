@@ -1,4 +1,4 @@
-// Name matching as the kit's original file system does it.
+// Wildcard name matching: the kit's file names match ignoring ASCII case.
 #pragma once
 
 #include <string_view>

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "keycodes.h"
+#include "format/keycodes.h"
 
 namespace krbdump {
 

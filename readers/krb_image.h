@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "keycodes.h"
+#include "format/keycodes.h"
 
 namespace krbdump {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "compile.h"
 #include "krb_image.h"
 
 namespace krbdump {
@@ -33,7 +33,7 @@ inline Bytes CompileScript(const std::string& script, std::string* console = nul
   std::ofstream(source, std::ios::binary) << script;
   auto c = std::make_unique<kora::Compile>();
   int code = kora::RunKora(*c, {source, target});
-  if (console != nullptr) *console = c->driver.console;
+  if (console != nullptr) *console = c->diagnostics.console;
   Bytes bytes;
   if (code == 0) {
     std::ifstream in(target, std::ios::binary);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compile_helpers.h"
-#include "keycodes.h"
+#include "format/keycodes.h"
 #include "krb_image.h"
 
 namespace krbdump {
