@@ -145,6 +145,9 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 constexpr bool kSanitized = false;
 #endif
 constexpr rlim_t kMemoryLimit = 64u << 20;
+// What follows a stream's first bytes: more than the memory limit, or, in a
+// sanitized build, as much as a slow program reads in a few seconds.
+constexpr std::size_t kFill = kSanitized ? 16u << 20 : 96u << 20;
 
 std::string Signature() { return std::string("HV#PIP#OK\0", 10); }
 
@@ -155,7 +158,7 @@ struct EndlessCase {
   Input input;
   std::string input_file;  // for Input::File
   std::string prefix;      // for Input::Pipe: these bytes,
-  char fill;               // then 96 MiB of this byte
+  char fill;               // then kFill of this byte
   std::string err;         // {dir} stands for the working directory
 };
 
@@ -174,7 +177,7 @@ const EndlessCase kEndlessCases[] = {
     // After the signature, zeros are records naming the empty file: read as
     // they come, in the memory of one record.
     {"MsgviewOnManyRecords", MSGVIEW_PROGRAM, {}, Input::Pipe, "", Signature(), 0,
-     "msgview: malformed stream at offset 100663306: stream ends without an end record\n"},
+     "msgview: malformed stream at offset " + std::to_string(10 + kFill) + ": stream ends without an end record\n"},
     {"MsgviewOnEndlessText", MSGVIEW_PROGRAM, {}, Input::Pipe, "", Signature() + std::string("\x01\x01\x00\x01\x00", 5), 'a',
      "msgview: malformed stream at offset 10: message text longer than 65536 bytes\n"},
     {"MsgviewOnEndlessName", MSGVIEW_PROGRAM, {}, Input::Pipe, "", Signature() + '\0', 'a',
@@ -193,7 +196,7 @@ TEST_P(EndlessInput, RefusedInLittleMemory) {
   for (const std::string& arg : c.args) args.push_back(Expand(arg, scratch.path));
   Launch launch{.program = c.program, .args = args, .dir = scratch.path, .input = c.input, .input_file = c.input_file,
                 .timeout_seconds = 60};
-  if (c.input == Input::Pipe) launch.input_bytes = c.prefix + std::string(96u << 20, c.fill);
+  if (c.input == Input::Pipe) launch.input_bytes = c.prefix + std::string(kFill, c.fill);
   if (!kSanitized) launch.memory_limit = kMemoryLimit;
   Outcome run = RunChild(launch);
   ASSERT_FALSE(run.hung);
