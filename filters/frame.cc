@@ -26,7 +26,7 @@ std::uint32_t ReadBlock(Io& io, char* buffer, std::uint32_t size) {
     ssize_t n = io.read(io, buffer, size);
     if (n >= 0) return static_cast<std::uint32_t>(n);
     if (WouldBlock(errno)) {
-      io.wait(io, Stream::kInput);
+      io.wait(io, Channel::kInput);
     } else if (errno != EINTR) {
       return 0;
     }
@@ -45,7 +45,7 @@ bool WriteAll(Io& io, const char* bytes, std::uint32_t size) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && WouldBlock(errno)) {
-      io.wait(io, Stream::kOutput);
+      io.wait(io, Channel::kOutput);
     } else {
       return false;
     }

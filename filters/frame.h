@@ -14,7 +14,7 @@ namespace filters {
 
 // Which end a filter waits on when a non-blocking descriptor has nothing to
 // give or no room to take.
-enum class Stream { kInput, kOutput };
+enum class Channel { kInput, kOutput };
 
 // A filter's standard input and output and its heap, as the routines the
 // frame calls with the Io itself. The programs use SystemIo; tests give a
@@ -26,9 +26,9 @@ struct Io {
   // moved, or -1 with errno set.
   ssize_t (*read)(Io& io, char* buffer, std::size_t size);
   ssize_t (*write)(Io& io, const char* buffer, std::size_t size);
-  // Returns once `stream` can be read or written again, after a read or a
+  // Returns once `channel` can be read or written again, after a read or a
   // write failed with EAGAIN (or EWOULDBLOCK): a non-blocking descriptor.
-  void (*wait)(Io& io, Stream stream);
+  void (*wait)(Io& io, Channel channel);
   // `size` bytes for the frame's buffer, or nullptr; given back to
   // `release` at the end of the run.
   char* (*allocate)(Io& io, std::size_t size);

@@ -25,8 +25,8 @@ ssize_t WriteOutput(Io&, const char* buffer, std::size_t size) { return ::write(
 // Sleeps in poll(2) until descriptor 0 has input or descriptor 1 has room.
 // An interrupted poll or one that reports the end or an error returns too:
 // the read or write tried next tells what happened.
-void Wait(Io&, Stream stream) {
-  pollfd fd = stream == Stream::kInput ? pollfd{0, POLLIN, 0} : pollfd{1, POLLOUT, 0};
+void Wait(Io&, Channel channel) {
+  pollfd fd = channel == Channel::kInput ? pollfd{0, POLLIN, 0} : pollfd{1, POLLOUT, 0};
   ::poll(&fd, 1, -1);
 }
 

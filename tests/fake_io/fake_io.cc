@@ -52,11 +52,11 @@ ssize_t Write(filters::Io& io, const char* buffer, std::size_t size) {
   return static_cast<ssize_t>(n);
 }
 
-void Wait(filters::Io& io, filters::Stream stream) {
+void Wait(filters::Io& io, filters::Channel channel) {
   FakeIo& fake = static_cast<FakeIo&>(io);
-  bool& blocked = stream == filters::Stream::kInput ? fake.input_blocked : fake.output_blocked;
+  bool& blocked = channel == filters::Channel::kInput ? fake.input_blocked : fake.output_blocked;
   if (!blocked) ++fake.run.stray_waits;
-  ++(stream == filters::Stream::kInput ? fake.run.input_waits : fake.run.output_waits);
+  ++(channel == filters::Channel::kInput ? fake.run.input_waits : fake.run.output_waits);
   blocked = false;
 }
 

@@ -1,6 +1,8 @@
 // The filters' Io as a fake: it feeds a given input in pieces of chosen
-// sizes, can interrupt or fail reads, writes and the heap, and records what
-// the frame wrote and how. Used by the filters' tests and fuzz targets.
+// sizes, can interrupt or fail reads, writes and the heap, can make reads and
+// writes report EAGAIN as non-blocking descriptors do, and records what the
+// frame wrote, how, and how it waited. Used by the filters' tests and fuzz
+// targets.
 #pragma once
 
 #include <cstddef>
