@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/kora_texts.h"
 
 #include <regex>

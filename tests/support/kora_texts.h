@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the compiler prints that does not depend on the script: its banner
 // and usage text (the compiler's own constants), and the summary line's
 // elapsed time, which tests compare masked.

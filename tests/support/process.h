@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program, or a piece of the test itself, in a child process under
 // conditions of the test's choosing (its input, its output, a file-size
 // limit, its environment, its argument vector, no privileges, a deadline)

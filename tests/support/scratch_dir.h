@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory for one test's files, removed with everything in it
 // (whatever its permissions) when the object goes.
 #pragma once

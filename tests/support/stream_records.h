@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builders of expected message streams: the records the filters write and
 // the readers read, made from the stream's own layout.
 #pragma once
