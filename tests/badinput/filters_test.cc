@@ -5,20 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "child.h"
-#include "format/message_stream.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
+#include "support/stream_records.h"
 
 namespace badinput {
 namespace {
 
-std::string Signature() { return std::string(kora::kStreamSignature, kora::kStreamSignatureSize); }
-std::string NewFile(const std::string& name) { return static_cast<char>(kora::kMsgNewFile) + name + '\0'; }
-std::string Text(std::uint16_t line, const std::string& text) {
-  return std::string{static_cast<char>(kora::kMsgText), static_cast<char>(line & 0xFF), static_cast<char>(line >> 8),
-                     '\x01', '\0'} +
-         text + '\0';
-}
-std::string Stream(const std::string& records) { return Signature() + records + static_cast<char>(kora::kMsgEnd); }
+using namespace kora_test;
 
 // Every byte value but the line ends and 0, in pieces short enough for a line.
 std::vector<std::string> EveryByte() {
@@ -45,14 +39,14 @@ void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
 
 const Form kForms[] = {
     {"Hrcfilt", HRCFILT_PROGRAM, [](const std::string& t) { return "Error a.rc 7: " + t; },
-     [](const std::string& t) { return NewFile("a.rc") + Text(7, " " + t); },
-     [](const std::string& t) { return Text(7, " " + t); }},
+     [](const std::string& t) { return NF("a.rc") + TX(7, " " + t); },
+     [](const std::string& t) { return TX(7, " " + t); }},
     {"Prcfilt", PRCFILT_PROGRAM, [](const std::string& t) { return "a.rc(7) : " + t; },
-     [](const std::string& t) { return NewFile("a.rc") + Text(7, " " + t); },
-     [](const std::string& t) { return Text(7, " " + t); }},
+     [](const std::string& t) { return NF("a.rc") + TX(7, " " + t); },
+     [](const std::string& t) { return TX(7, " " + t); }},
     {"Libfilt", LIBFILT_PROGRAM, [](const std::string& t) { return "Error a.def: " + t; },
-     [](const std::string& t) { return NewFile(" a.def") + Text(1, " " + t); },
-     [](const std::string& t) { return NewFile(" a.def") + Text(1, " " + t); }},
+     [](const std::string& t) { return NF(" a.def") + TX(1, " " + t); },
+     [](const std::string& t) { return NF(" a.def") + TX(1, " " + t); }},
 };
 
 class Filters : public testing::TestWithParam<Form> {
@@ -62,7 +56,7 @@ class Filters : public testing::TestWithParam<Form> {
     return RunChild({.program = GetParam().program, .dir = scratch_.path, .input = from,
                      .input_file = scratch_.path / "in", .output = output});
   }
-  Scratch scratch_;
+  ScratchDir scratch_;
 };
 
 TEST_P(Filters, EveryByteValuePassesUnchanged) {

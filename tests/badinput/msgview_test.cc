@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "child.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace badinput {
 namespace {
+
+using namespace kora_test;
 
 const std::string kUsage =
     "usage: msgview < stream\n"
@@ -35,7 +38,7 @@ const ArgumentCase kArgumentCases[] = {
 };
 
 TEST(MsgviewArguments, ExactOutcome) {
-  Scratch scratch;
+  ScratchDir scratch;
   // A well-formed stream on the input: only a run without arguments reads it.
   scratch.Write("stream", std::string("HV#PIP#OK\0\x01\x01\x00\x01\x00x\0\x7f", 18));
   for (const ArgumentCase& c : kArgumentCases) {

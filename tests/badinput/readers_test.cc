@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "child.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace badinput {
 namespace {
+
+using namespace kora_test;
 
 struct ReaderCase {
   std::string name;
@@ -35,7 +38,7 @@ class Readers : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(Readers, ExactOutcome) {
   const ReaderCase& c = GetParam();
-  Scratch scratch;
+  ScratchDir scratch;
   auto expand = [&](std::string text) {
     if (const std::size_t at = text.find("{dir}"); at != std::string::npos) text.replace(at, 5, scratch.path.string());
     return text;
@@ -75,7 +78,7 @@ class UnwritableReaderOutput : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(UnwritableReaderOutput, ExitCodeOne) {
   constexpr rlim_t kLimit = 4096;
-  Scratch scratch;
+  ScratchDir scratch;
   std::string script;
   for (char key = 'a'; key <= 'z'; ++key)
     for (char second = 'a'; second <= 'z'; ++second) script += "CTRL-" + std::string(1, key) + " + " + second + " : UnDo;\n";
