@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program's main that no exception leaves: what the heap cannot give, or
 // any other failure thrown, becomes one message on standard error and exit
 // code 1 instead of an abort.

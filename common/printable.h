@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text that came from a program's input (a script's bytes, a file name, a
 // stream's text), made safe to print: every control byte but the tab, 0x00
 // to 0x1F and 0x7F, is shown as a backslash and three octal digits. No such

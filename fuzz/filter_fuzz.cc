@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "converters.h"
-#include "fake_io.h"
+#include "support/fake_io.h"
 #include "format/message_stream.h"
 
 // KORA_FUZZ_CONVERTER names the converter, one per target.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names and texts from a program's input that hold control bytes: each
 // message is one line, and no control byte but the tab reaches the
 // terminal; the bytes are shown as \ooo.
@@ -7,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "child.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace badinput {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace kora_test;
 
 // A line feed that would forge a line, and the escape sequences that
 // retitle a terminal and clear it.
@@ -58,7 +61,7 @@ class KitprepControlBytes : public testing::TestWithParam<KitprepCase> {};
 
 TEST_P(KitprepControlBytes, OneLinePerMessage) {
   const KitprepCase& c = GetParam();
-  Scratch scratch;
+  ScratchDir scratch;
   for (const std::string& kit : {std::string("kit"), "kit" + kRaw}) {
     fs::create_directories(scratch.path / kit / "bin");
     fs::copy_file(KITPREP_DEMO_KIT "/bin/bookmake.exe", scratch.path / kit / "bin/bookmake.exe");
@@ -78,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Kitprep, KitprepControlBytes, testing::ValuesIn(kKitpre
 
 // The program's own name, as it was started, in the usage text.
 TEST(KitprepControlBytes, ProgramNameInUsage) {
-  Scratch scratch;
+  ScratchDir scratch;
   const fs::path link = scratch.path / ("kit" + kRaw + "prep");
   fs::create_symlink(KITPREP_PROGRAM, link);
   Outcome run = RunChild({.program = link.string(), .dir = scratch.path});

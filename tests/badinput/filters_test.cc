@@ -6,20 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "child.h"
-#include "format/message_stream.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
+#include "support/stream_records.h"
 
 namespace badinput {
 namespace {
 
-std::string Signature() { return std::string(kora::kStreamSignature, kora::kStreamSignatureSize); }
-std::string NewFile(const std::string& name) { return static_cast<char>(kora::kMsgNewFile) + name + '\0'; }
-std::string Text(std::uint16_t line, const std::string& text) {
-  return std::string{static_cast<char>(kora::kMsgText), static_cast<char>(line & 0xFF), static_cast<char>(line >> 8),
-                     '\x01', '\0'} +
-         text + '\0';
-}
-std::string Stream(const std::string& records) { return Signature() + records + static_cast<char>(kora::kMsgEnd); }
+using namespace kora_test;
 
 // Every byte value but the line ends and 0, in pieces short enough for a line.
 std::vector<std::string> EveryByte() {
@@ -46,14 +40,14 @@ void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
 
 const Form kForms[] = {
     {"Hrcfilt", HRCFILT_PROGRAM, [](const std::string& t) { return "Error a.rc 7: " + t; },
-     [](const std::string& t) { return NewFile("a.rc") + Text(7, " " + t); },
-     [](const std::string& t) { return Text(7, " " + t); }},
+     [](const std::string& t) { return NF("a.rc") + TX(7, " " + t); },
+     [](const std::string& t) { return TX(7, " " + t); }},
     {"Prcfilt", PRCFILT_PROGRAM, [](const std::string& t) { return "a.rc(7) : " + t; },
-     [](const std::string& t) { return NewFile("a.rc") + Text(7, " " + t); },
-     [](const std::string& t) { return Text(7, " " + t); }},
+     [](const std::string& t) { return NF("a.rc") + TX(7, " " + t); },
+     [](const std::string& t) { return TX(7, " " + t); }},
     {"Libfilt", LIBFILT_PROGRAM, [](const std::string& t) { return "Error a.def: " + t; },
-     [](const std::string& t) { return NewFile(" a.def") + Text(1, " " + t); },
-     [](const std::string& t) { return NewFile(" a.def") + Text(1, " " + t); }},
+     [](const std::string& t) { return NF(" a.def") + TX(1, " " + t); },
+     [](const std::string& t) { return NF(" a.def") + TX(1, " " + t); }},
 };
 
 class Filters : public testing::TestWithParam<Form> {
@@ -63,7 +57,7 @@ class Filters : public testing::TestWithParam<Form> {
     return RunChild({.program = GetParam().program, .dir = scratch_.path, .input = from,
                      .input_file = scratch_.path / "in", .output = output});
   }
-  Scratch scratch_;
+  ScratchDir scratch_;
 };
 
 TEST_P(Filters, EveryByteValuePassesUnchanged) {
@@ -111,15 +105,15 @@ TEST_P(Filters, SlowReaderGetsTheWholeStream) {
 // blocking run from a file.
 struct NonBlockingCase {
   const char* name;
-  Input input;
+  bool slow_writer;
   Output output;
 };
 
 TEST_P(Filters, NonBlockingPipesLoseNoByte) {
   const NonBlockingCase cases[] = {
-      {"SlowWriter", Input::SlowWriter, Output::Collect},
-      {"SlowReader", Input::Pipe, Output::SlowReader},
-      {"SlowWriterAndReader", Input::SlowWriter, Output::SlowReader},
+      {"SlowWriter", true, Output::Collect},
+      {"SlowReader", false, Output::SlowReader},
+      {"SlowWriterAndReader", true, Output::SlowReader},
   };
   std::string records;
   const std::string input = ManyLines(GetParam(), 20000, records);
@@ -127,12 +121,13 @@ TEST_P(Filters, NonBlockingPipesLoseNoByte) {
   ASSERT_EQ(0, blocking.exit_code);
   ASSERT_EQ(Stream(records), blocking.out);
   for (const NonBlockingCase& c : cases) {
-    Outcome run = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = c.input, .input_bytes = input,
-                            .output = c.output, .nonblocking = true});
+    std::size_t taken = 0;
+    Outcome run = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = Input::Feed,
+                            .feed = FeedBytes(input, c.slow_writer, &taken), .output = c.output, .nonblocking = true});
     ASSERT_FALSE(run.hung) << c.name;
     EXPECT_EQ(0, run.signal) << c.name;
     EXPECT_EQ(0, run.exit_code) << c.name;
-    EXPECT_EQ(input.size(), run.input_taken) << c.name;
+    EXPECT_EQ(input.size(), taken) << c.name;
     EXPECT_EQ(blocking.out.size(), run.out.size()) << c.name;
     EXPECT_TRUE(blocking.out == run.out) << c.name;
     EXPECT_EQ("", run.err) << c.name;
@@ -151,12 +146,13 @@ TEST_P(Filters, UnwritableOutputDrainsInputAndEndsWithOne) {
     EXPECT_EQ(0, run.signal);
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ("", run.err);
-    Outcome piped = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = Input::Pipe,
-                              .input_bytes = input, .output = output});
+    std::size_t taken = 0;
+    Outcome piped = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = Input::Feed,
+                              .feed = FeedBytes(input, false, &taken), .output = output});
     ASSERT_FALSE(piped.hung);
     EXPECT_EQ(0, piped.signal);
     EXPECT_EQ(1, piped.exit_code);
-    EXPECT_EQ(input.size(), piped.input_taken);
+    EXPECT_EQ(input.size(), taken);
     EXPECT_EQ("", piped.err);
   }
 }

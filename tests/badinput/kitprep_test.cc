@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "child.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace badinput {
 namespace {
+
+using namespace kora_test;
 
 namespace fs = std::filesystem;
 
@@ -52,8 +55,8 @@ class KitDirectories : public testing::TestWithParam<DirCase> {};
 
 TEST_P(KitDirectories, ExactOutcome) {
   const DirCase& c = GetParam();
-  if (!CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged run here";
-  Scratch scratch;
+  if (!CanRunUnprivileged()) GTEST_SKIP() << NoUnprivilegedRun();
+  ScratchDir scratch(ScratchDir::Reach::Everyone);
   const fs::path kit = scratch.path / "kit";
   fs::create_directories(kit / "bin");
   if (c.converter.empty()) {

@@ -3,22 +3,24 @@
 // code and configuration file.
 #include <algorithm>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "child.h"
+#include "support/kora_texts.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace badinput {
 namespace {
 
+using namespace kora_test;
+
 constexpr std::size_t kLimit = 65520;
-const std::string kBanner = "Kora Version 1.0  Copyright (c) 2026 The Kora Authors\n";
-const std::string kUsage =
-    "\n  Zelvo Editor Macro Language Compiler\n  Syntax: KORA <input-file>[.KRS] <config-file>[.KRB]\n\n";
+const std::string& kBanner = kBannerText;
+const std::string& kUsage = kUsageText;
 
 std::string Repeat(const std::string& piece, std::size_t times) {
   std::string text;
@@ -35,10 +37,6 @@ std::string Filled(std::string script) {
 
 std::string Error(int line, const std::string& message) {
   return "Error T.KRS " + std::to_string(line) + ": " + message + "\n";
-}
-
-std::string WithoutTime(const std::string& out) {
-  return std::regex_replace(out, std::regex("(\\d+ hr )?(\\d+ min )?\\d+\\.\\d\\d sec\\."), "T sec.");
 }
 
 std::string Nested(int depth) {
@@ -180,7 +178,7 @@ class WorstScripts : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(WorstScripts, ExactOutcome) {
   const ScriptCase& c = GetParam();
-  Scratch scratch;
+  ScratchDir scratch;
   const std::string script = c.script();
   ASSERT_EQ(kLimit, script.size());
   scratch.Write("T.KRS", script);
@@ -189,7 +187,7 @@ TEST_P(WorstScripts, ExactOutcome) {
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(0, run.signal);
   EXPECT_EQ(c.exit_code, run.exit_code);
-  EXPECT_EQ(kBanner + c.out(), WithoutTime(run.out));
+  EXPECT_EQ(kBanner + c.out(), MaskTime(run.out));
   EXPECT_EQ("", run.err);
   const std::optional<std::string> file = scratch.Read("T.KRB");
   switch (c.left) {
@@ -245,8 +243,8 @@ class OutputFaults : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(OutputFaults, ExactOutcome) {
   const OutputCase& c = GetParam();
-  if (c.read_only_dir && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged run here";
-  Scratch scratch;
+  if (c.read_only_dir && !CanRunUnprivileged()) GTEST_SKIP() << NoUnprivilegedRun();
+  ScratchDir scratch(ScratchDir::Reach::Everyone);
   scratch.Write("T.KRS", kScript);
   if (c.before == Before::OldFile) scratch.Write("T.KRB", "old");
   if (c.before == Before::Directory) std::filesystem::create_directory(scratch.path / "T.KRB");
@@ -262,7 +260,7 @@ TEST_P(OutputFaults, ExactOutcome) {
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(0, run.signal);
   EXPECT_EQ(c.exit_code, run.exit_code);
-  EXPECT_EQ(kBanner + c.out, WithoutTime(run.out));
+  EXPECT_EQ(kBanner + c.out, MaskTime(run.out));
   // Nothing but the script and what was there before.
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) names.push_back(entry.path().filename());
@@ -287,8 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Kora, OutputFaults, testing::ValuesIn(kOutputCases),
 
 // A script that cannot be read.
 TEST(ScriptFaults, UnreadableScriptIsNotFound) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged run here";
-  Scratch scratch;
+  if (!CanRunUnprivileged()) GTEST_SKIP() << NoUnprivilegedRun();
+  ScratchDir scratch(ScratchDir::Reach::Everyone);
   scratch.Write("T.KRS", kScript);
   std::filesystem::permissions(scratch.path / "T.KRS", std::filesystem::perms::none);
   Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path, .unprivileged = true});
@@ -320,23 +318,23 @@ const NameCase kNameCases[] = {
 
 TEST(ScriptNames, PrintedAsOnDisk) {
   for (const NameCase& c : kNameCases) {
-    Scratch scratch;
+    ScratchDir scratch;
     if (!c.script.empty()) scratch.Write(c.script, "a : CursorUp\n");
     Outcome run = RunChild({.program = KORA_PROGRAM, .args = c.args, .dir = scratch.path});
     EXPECT_EQ(c.exit_code, run.exit_code) << c.args[0];
-    EXPECT_EQ(kBanner + c.out, WithoutTime(run.out)) << c.args[0];
+    EXPECT_EQ(kBanner + c.out, MaskTime(run.out)) << c.args[0];
   }
 }
 
 // The configuration file's name in "Can't write file" keeps its case too.
 TEST(ScriptNames, UnwritableOutputPrintedAsOnDisk) {
-  Scratch scratch;
+  ScratchDir scratch;
   scratch.Write("keys.krs", kScript);
   std::filesystem::create_directory(scratch.path / "my out.krb");
   Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"keys.krs", "My Out.KRB"}, .dir = scratch.path});
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ(kBanner + "Error keys.krs 2: Can't write file my out.krb.\n1 Error, No warnings, 1 lines, T sec.\n",
-            WithoutTime(run.out));
+            MaskTime(run.out));
 }
 
 // Control bytes in what the compiler echoes (a token, a string, a file
@@ -375,12 +373,12 @@ class ControlBytes : public testing::TestWithParam<ControlByteCase> {};
 
 TEST_P(ControlBytes, OneLinePerReport) {
   const ControlByteCase& c = GetParam();
-  Scratch scratch;
+  ScratchDir scratch;
   if (!c.script_name.empty()) scratch.Write(c.script_name, c.script);
   Outcome run = RunChild({.program = KORA_PROGRAM, .args = c.args, .dir = scratch.path});
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(c.exit_code, run.exit_code);
-  EXPECT_EQ(kBanner + c.out, WithoutTime(run.out));
+  EXPECT_EQ(kBanner + c.out, MaskTime(run.out));
   for (char ch : run.out) EXPECT_FALSE(((ch >= 0 && ch < 0x20) && ch != '\t' && ch != '\n') || ch == 0x7f) << int{ch};
 }
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "child.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace badinput {
 namespace {
+
+using namespace kora_test;
 
 const std::string kUsage =
     "usage: msgview < stream\n"
@@ -35,7 +38,7 @@ const ArgumentCase kArgumentCases[] = {
 };
 
 TEST(MsgviewArguments, ExactOutcome) {
-  Scratch scratch;
+  ScratchDir scratch;
   // A well-formed stream on the input: only a run without arguments reads it.
   scratch.Write("stream", std::string("HV#PIP#OK\0\x01\x01\x00\x01\x00x\0\x7f", 18));
   for (const ArgumentCase& c : kArgumentCases) {
@@ -58,7 +61,7 @@ namespace {
 // standard output, and no control byte but the tab reaches it.
 TEST(MsgviewControlBytes, OneLinePerMessage) {
   using namespace std::string_literals;
-  Scratch scratch;
+  ScratchDir scratch;
   const std::string text = "\x01\x02\x00\x01\x00"s;  // a message at line 2, column 1
   scratch.Write("stream", "HV#PIP#OK\0"s + "\0a.rc\nb.rc:1:1: forged\r\0"s + text + " \x1b]0;PWNED\x07\x1b[2J\ttab\0"s +
                               "\0\0"s + text + "\x7f\x08\x0c\x1f\0"s + "\x7f"s);

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "child.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace badinput {
 namespace {
+
+using namespace kora_test;
 
 struct ReaderCase {
   std::string name;
@@ -44,7 +47,7 @@ class Readers : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(Readers, ExactOutcome) {
   const ReaderCase& c = GetParam();
-  Scratch scratch;
+  ScratchDir scratch;
   auto expand = [&](const std::string& text) { return Expand(text, scratch.path); };
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(expand(arg));
@@ -81,7 +84,7 @@ class UnwritableReaderOutput : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(UnwritableReaderOutput, ExitCodeOne) {
   constexpr rlim_t kLimit = 4096;
-  Scratch scratch;
+  ScratchDir scratch;
   std::string script;
   for (char key = 'a'; key <= 'z'; ++key)
     for (char second = 'a'; second <= 'z'; ++second) script += "CTRL-" + std::string(1, key) + " + " + second + " : UnDo;\n";
@@ -157,7 +160,7 @@ struct EndlessCase {
   std::vector<std::string> args;
   Input input;
   std::string input_file;  // for Input::File
-  std::string prefix;      // for Input::Pipe: these bytes,
+  std::string prefix;      // for Input::Feed: these bytes,
   char fill;               // then kFill of this byte
   std::string err;         // {dir} stands for the working directory
 };
@@ -176,11 +179,11 @@ const EndlessCase kEndlessCases[] = {
      "msgview: malformed stream at offset 0: missing signature \"HV#PIP#OK\"\n"},
     // After the signature, zeros are records naming the empty file: read as
     // they come, in the memory of one record.
-    {"MsgviewOnManyRecords", MSGVIEW_PROGRAM, {}, Input::Pipe, "", Signature(), 0,
+    {"MsgviewOnManyRecords", MSGVIEW_PROGRAM, {}, Input::Feed, "", Signature(), 0,
      "msgview: malformed stream at offset " + std::to_string(10 + kFill) + ": stream ends without an end record\n"},
-    {"MsgviewOnEndlessText", MSGVIEW_PROGRAM, {}, Input::Pipe, "", Signature() + std::string("\x01\x01\x00\x01\x00", 5), 'a',
+    {"MsgviewOnEndlessText", MSGVIEW_PROGRAM, {}, Input::Feed, "", Signature() + std::string("\x01\x01\x00\x01\x00", 5), 'a',
      "msgview: malformed stream at offset 10: message text longer than 65536 bytes\n"},
-    {"MsgviewOnEndlessName", MSGVIEW_PROGRAM, {}, Input::Pipe, "", Signature() + '\0', 'a',
+    {"MsgviewOnEndlessName", MSGVIEW_PROGRAM, {}, Input::Feed, "", Signature() + '\0', 'a',
      "msgview: malformed stream at offset 10: file name longer than 65536 bytes\n"},
 };
 
@@ -188,7 +191,7 @@ class EndlessInput : public testing::TestWithParam<EndlessCase> {};
 
 TEST_P(EndlessInput, RefusedInLittleMemory) {
   const EndlessCase& c = GetParam();
-  Scratch scratch;
+  ScratchDir scratch;
   scratch.Write("65536.KRB", std::string(65536, '\0'));
   scratch.Write("big.KRB", "");
   std::filesystem::resize_file(scratch.path / "big.KRB", std::uintmax_t{1} << 30);
@@ -196,7 +199,7 @@ TEST_P(EndlessInput, RefusedInLittleMemory) {
   for (const std::string& arg : c.args) args.push_back(Expand(arg, scratch.path));
   Launch launch{.program = c.program, .args = args, .dir = scratch.path, .input = c.input, .input_file = c.input_file,
                 .timeout_seconds = 60};
-  if (c.input == Input::Pipe) launch.input_bytes = c.prefix + std::string(kFill, c.fill);
+  if (c.input == Input::Feed) launch.feed = FeedBytes(c.prefix + std::string(kFill, c.fill));
   if (!kSanitized) launch.memory_limit = kMemoryLimit;
   Outcome run = RunChild(launch);
   ASSERT_FALSE(run.hung);

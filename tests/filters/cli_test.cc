@@ -1,43 +1,23 @@
 // The built programs, run as processes through pipes.
-#include "stream.h"
+#include "support/process.h"
+#include "support/stream_records.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <fstream>
 #include <functional>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
+using namespace kora_test;
+
 using namespace std::chrono_literals;
-
-struct ProcRun {
-  bool Exited = false;  // ended by itself (not killed at the deadline)
-  int Status = 0;       // wait status
-  std::string Out;
-  size_t OutSize = 0;
-  char LastByte = 0;
-  long HwmKb = -1;  // peak resident set once all input was written
-};
-
-// Writes the input through `Feed` (given the pipe's write end) into the
-// program's standard input and collects its output.
-struct RunOptions {
-  bool KeepOutput = true;    // false: the output is only counted
-  bool CloseOutput = false;  // the reading end is closed before the start
-  bool MeasureHwm = false;   // read the program's VmHWM before closing its input
-  std::chrono::seconds Deadline = std::chrono::seconds(60);
-};
 
 // The peak resident set of a live process, in KiB, from /proc (-1 if unknown).
 long ReadHwmKb(pid_t Pid) {
@@ -50,77 +30,29 @@ long ReadHwmKb(pid_t Pid) {
   return -1;
 }
 
-ProcRun RunProgram(const char* Path, const std::function<void(int)>& Feed, const RunOptions& Opt = {}) {
-  std::signal(SIGPIPE, SIG_IGN);  // for the test's own writes; the child gets SIG_DFL back
-  int In[2], Out[2];
-  if (pipe(In) != 0 || pipe(Out) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-  posix_spawn_file_actions_t Fa;
-  posix_spawn_file_actions_init(&Fa);
-  posix_spawn_file_actions_adddup2(&Fa, In[0], 0);
-  posix_spawn_file_actions_adddup2(&Fa, Out[1], 1);
-  for (int Fd : {In[0], In[1], Out[0], Out[1]}) posix_spawn_file_actions_addclose(&Fa, Fd);
-  posix_spawnattr_t Attr;
-  posix_spawnattr_init(&Attr);
-  sigset_t Default;
-  sigemptyset(&Default);
-  sigaddset(&Default, SIGPIPE);
-  posix_spawnattr_setsigdefault(&Attr, &Default);
-  posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF);
-  char* Argv[] = {const_cast<char*>(Path), nullptr};
-  pid_t Pid = -1;
-  int Rc = posix_spawn(&Pid, Path, &Fa, &Attr, Argv, environ);
-  posix_spawn_file_actions_destroy(&Fa);
-  posix_spawnattr_destroy(&Attr);
-  close(In[0]);
-  close(Out[1]);
-  ProcRun Run;
-  if (Rc != 0) {
-    ADD_FAILURE() << "posix_spawn " << Path << ": " << std::strerror(Rc);
-    close(In[1]);
-    close(Out[0]);
-    return Run;
-  }
-  if (Opt.CloseOutput) close(Out[0]);
-  std::thread Writer([&] {
-    Feed(In[1]);
-    if (Opt.MeasureHwm) {
-      // The program is still alive, waiting for more input; the pipe holds
-      // at most 64 KiB of what was written.
-      std::this_thread::sleep_for(50ms);
-      Run.HwmKb = ReadHwmKb(Pid);
-    }
-    close(In[1]);
-  });
-  std::thread Reader([&] {
-    if (Opt.CloseOutput) return;
-    static char Buf[1 << 16];
-    for (;;) {
-      ssize_t n = read(Out[0], Buf, sizeof Buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      Run.OutSize += static_cast<size_t>(n);
-      Run.LastByte = Buf[n - 1];
-      if (Opt.KeepOutput) Run.Out.append(Buf, static_cast<size_t>(n));
-    }
-    close(Out[0]);
-  });
-  auto End = std::chrono::steady_clock::now() + Opt.Deadline;
-  for (;;) {
-    pid_t w = waitpid(Pid, &Run.Status, WNOHANG);
-    if (w == Pid) {
-      Run.Exited = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > End) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, &Run.Status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  Writer.join();
-  Reader.join();
-  return Run;
+struct RunOptions {
+  Output Out = Output::Collect;  // Count: the output is only counted; ClosedReader: closed before the start
+  long* HwmKb = nullptr;         // the program's peak resident set once all input was written
+  int DeadlineSeconds = 60;
+};
+
+// Writes the input through `Feed` (given the pipe's write end) into the
+// program's standard input and collects its output.
+Outcome RunProgram(const char* Path, const std::function<void(int)>& Feed, const RunOptions& Opt = {}) {
+  return RunChild({.program = Path,
+                   .input = Input::Feed,
+                   .feed =
+                       [&](int Fd, pid_t Child) {
+                         Feed(Fd);
+                         if (Opt.HwmKb != nullptr) {
+                           // The program is still alive, waiting for more input; the pipe holds
+                           // at most 64 KiB of what was written.
+                           std::this_thread::sleep_for(50ms);
+                           *Opt.HwmKb = ReadHwmKb(Child);
+                         }
+                       },
+                   .output = Opt.Out,
+                   .timeout_seconds = Opt.DeadlineSeconds});
 }
 
 void WriteAll(int Fd, const char* p, size_t n) {
@@ -150,7 +82,7 @@ std::function<void(int)> InPieces(const std::string& In) {
   };
 }
 
-bool CleanExit(const ProcRun& r) { return r.Exited && WIFEXITED(r.Status) && WEXITSTATUS(r.Status) == 0; }
+bool CleanExit(const Outcome& r) { return !r.hung && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0; }
 
 struct ProgramCase {
   const char* Name;
@@ -164,9 +96,9 @@ void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.Name; }
 class Programs : public testing::TestWithParam<ProgramCase> {};
 
 TEST_P(Programs, WorkedExampleThroughPipe) {
-  ProcRun r = RunProgram(GetParam().Path, AtOnce(GetParam().Input));
+  Outcome r = RunProgram(GetParam().Path, AtOnce(GetParam().Input));
   EXPECT_TRUE(CleanExit(r));
-  EXPECT_EQ(r.Out, Stream(GetParam().Records));
+  EXPECT_EQ(r.out, Stream(GetParam().Records));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,12 +124,12 @@ std::string ManyLines(size_t Count) {
 
 TEST(Pipes, SmallPiecesGiveTheSameStream) {
   const std::string In = ManyLines(2000);  // about 70000 bytes, more than one output block
-  ProcRun Whole = RunProgram(HRCFILT_PATH, AtOnce(In));
-  ProcRun Small = RunProgram(HRCFILT_PATH, InPieces(In));
+  Outcome Whole = RunProgram(HRCFILT_PATH, AtOnce(In));
+  Outcome Small = RunProgram(HRCFILT_PATH, InPieces(In));
   EXPECT_TRUE(CleanExit(Whole));
   EXPECT_TRUE(CleanExit(Small));
-  EXPECT_GT(Whole.Out.size(), 32000u);
-  EXPECT_EQ(Small.Out, Whole.Out);
+  EXPECT_GT(Whole.out.size(), 32000u);
+  EXPECT_EQ(Small.out, Whole.out);
 }
 
 // The filter reads on to the end, so the feeding tool is not stopped, and
@@ -205,9 +137,9 @@ TEST(Pipes, SmallPiecesGiveTheSameStream) {
 TEST(Pipes, ReaderThatClosesEarlyNeitherHangsNorKills) {
   const std::string In = ManyLines(200000);  // megabytes of output into a closed pipe
   for (const char* Path : {HRCFILT_PATH, PRCFILT_PATH, LIBFILT_PATH}) {
-    ProcRun r = RunProgram(Path, AtOnce(In), {.KeepOutput = false, .CloseOutput = true, .Deadline = std::chrono::seconds(30)});
-    EXPECT_TRUE(r.Exited) << Path << " did not end";
-    EXPECT_TRUE(WIFEXITED(r.Status) && WEXITSTATUS(r.Status) == 1) << Path << " status " << r.Status;
+    Outcome r = RunProgram(Path, AtOnce(In), {.Out = Output::ClosedReader, .DeadlineSeconds = 30});
+    EXPECT_FALSE(r.hung) << Path << " did not end";
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << Path << " status " << r.status;
   }
 }
 
@@ -224,17 +156,19 @@ TEST(Pipes, GigabyteInSmallMemory) {
   auto Feed = [&](int Fd) {
     for (size_t i = 0; i < Chunks; ++i) WriteAll(Fd, Chunk.data(), Chunk.size());
   };
-  ProcRun Small = RunProgram(HRCFILT_PATH, AtOnce(Chunk.substr(0, 1024)), {.KeepOutput = false, .MeasureHwm = true});
-  ProcRun Big = RunProgram(HRCFILT_PATH, Feed, {.KeepOutput = false, .MeasureHwm = true, .Deadline = std::chrono::seconds(240)});
+  long SmallHwmKb = -1;
+  long BigHwmKb = -1;
+  Outcome Small = RunProgram(HRCFILT_PATH, AtOnce(Chunk.substr(0, 1024)), {.Out = Output::Count, .HwmKb = &SmallHwmKb});
+  Outcome Big = RunProgram(HRCFILT_PATH, Feed, {.Out = Output::Count, .HwmKb = &BigHwmKb, .DeadlineSeconds = 240});
   ASSERT_TRUE(CleanExit(Small));
   ASSERT_TRUE(CleanExit(Big));
   const size_t PerMessage = TX(123, " a message of some length").size();
-  EXPECT_EQ(Big.OutSize, 10 + NF("big.rc").size() + Chunks * Messages * PerMessage + 1);
-  EXPECT_EQ(Big.LastByte, '\x7F');
-  ASSERT_GT(Small.HwmKb, 0);
-  EXPECT_LE(Big.HwmKb, Small.HwmKb + 256) << "kilobyte run: " << Small.HwmKb << " KiB";
-  RecordProperty("HwmKbKilobyte", static_cast<int>(Small.HwmKb));
-  RecordProperty("HwmKbGigabyte", static_cast<int>(Big.HwmKb));
+  EXPECT_EQ(Big.out_size, 10 + NF("big.rc").size() + Chunks * Messages * PerMessage + 1);
+  EXPECT_EQ(Big.last_byte, '\x7F');
+  ASSERT_GT(SmallHwmKb, 0);
+  EXPECT_LE(BigHwmKb, SmallHwmKb + 256) << "kilobyte run: " << SmallHwmKb << " KiB";
+  RecordProperty("HwmKbKilobyte", static_cast<int>(SmallHwmKb));
+  RecordProperty("HwmKbGigabyte", static_cast<int>(BigHwmKb));
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "converters.h"
-#include "fake_io.h"
-#include "stream.h"
+#include "support/fake_io.h"
+#include "support/stream_records.h"
 
 namespace {
+
+using namespace kora_test;
 
 using namespace std::string_literals;
 

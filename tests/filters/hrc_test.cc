@@ -3,6 +3,8 @@
 
 namespace {
 
+using namespace kora_test;
+
 const std::vector<LineCase> kCases = {
     {"WorkedExample",
      {"Error dialog.rc 27: Invalid control class", "Warning dialog.rc 31: Duplicate identifier",

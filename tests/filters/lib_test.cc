@@ -3,6 +3,8 @@
 
 namespace {
 
+using namespace kora_test;
+
 const std::vector<LineCase> kCases = {
     {"WorkedExample",
      {"Warning: Ordinal 5 used twice", "Error: Cannot open lib.def", "Error lib.def: Bad keyword",

@@ -16,6 +16,6 @@ void ExpectRecords(filters::Converter& converter, const LineCase& c) {
   for (const char* end : {"\n", "\r\n"}) {
     FakeRun r = RunFake(converter, JoinLines(c.lines, end));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, Stream(c.records)) << "line ends " << (end[1] ? "CR LF" : "LF");
+    EXPECT_EQ(r.out, kora_test::Stream(c.records)) << "line ends " << (end[1] ? "CR LF" : "LF");
   }
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "converters.h"
-#include "fake_io.h"
-#include "stream.h"
+#include "support/fake_io.h"
+#include "support/stream_records.h"
 
 struct LineCase {
   const char* name;

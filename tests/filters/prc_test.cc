@@ -3,6 +3,8 @@
 
 namespace {
 
+using namespace kora_test;
+
 const std::vector<LineCase> kCases = {
     {"WorkedExample",
      {"main.rc(14) : undefined keyword", "main.rc(20) RC: cannot open picture.ico",

@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "run_program.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace kitprep_test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace kora_test;
 
 // One thing placed below the kit directory before the run.
 struct Entry {
@@ -208,18 +210,9 @@ std::string ReadBytes(const fs::path& path) {
 
 class KitprepRun : public testing::TestWithParam<Scenario> {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kitprep-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    // Reachable for an unprivileged run, too.
-    fs::permissions(root_, kRunnable);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    for (const fs::path& dir : read_only_) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
+  // Reachable for an unprivileged run, too.
+  ScratchDir scratch_{ScratchDir::Reach::Everyone};
+  const fs::path root_ = scratch_.path;
 
   std::string Expand(const std::string& text) const {
     return Substitute(Substitute(text, "{kit}", kit_.string()), "{root}", root_.string());
@@ -236,9 +229,7 @@ class KitprepRun : public testing::TestWithParam<Scenario> {
     fs::permissions(path, entry.mode);
   }
 
-  fs::path root_;
   fs::path kit_;
-  std::vector<fs::path> read_only_;
 };
 
 TEST_P(KitprepRun, Scenario) {
@@ -249,11 +240,11 @@ TEST_P(KitprepRun, Scenario) {
   if (scenario.read_only_bin) {
     fs::permissions(kit_ / "bin", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    read_only_.push_back(kit_ / "bin");
   }
 
-  RunRequest request{.program = KITPREP_PROGRAM, .dir = root_.string(), .file_size_limit = scenario.file_size_limit,
-                     .unprivileged = scenario.read_only_bin, .merged = scenario.merged};
+  Launch request{.program = KITPREP_PROGRAM, .no_argv = scenario.no_invocation_name, .dir = root_,
+                 .merged = scenario.merged, .file_size_limit = scenario.file_size_limit,
+                 .unprivileged = scenario.read_only_bin};
   if (!scenario.path.empty()) {
     request.environment.emplace();
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -264,12 +255,10 @@ TEST_P(KitprepRun, Scenario) {
     request.program = (root_ / scenario.link).string();
     fs::create_symlink(KITPREP_PROGRAM, request.program);
   }
-  if (!scenario.no_invocation_name) {
-    request.argv.push_back(scenario.invoke_as.empty() ? request.program : scenario.invoke_as);
-    for (const std::string& arg : scenario.args) request.argv.push_back(Expand(arg));
-  }
+  if (!scenario.invoke_as.empty()) request.argv0 = scenario.invoke_as;
+  for (const std::string& arg : scenario.args) request.args.push_back(Expand(arg));
 
-  RunResult result = RunProgram(request);
+  Outcome result = RunChild(request);
   if (result.setup_failed && scenario.read_only_bin) GTEST_SKIP() << "cannot run unprivileged here: " << result.err;
   ASSERT_FALSE(result.setup_failed) << result.err;
   EXPECT_EQ(result.out, Expand(scenario.out));

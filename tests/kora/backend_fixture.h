@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +20,8 @@
 #include "compile.h"
 #include "diagnostics.h"
 #include "driver.h"
+#include "support/kora_texts.h"
+#include "support/scratch_dir.h"
 
 namespace kora {
 
@@ -73,11 +74,9 @@ struct RunResult {
   std::optional<std::vector<std::uint8_t>> output;  // the output file afterwards
 };
 
-inline std::string RunDirectory() {
-  const std::string dir = testing::TempDir() + "kora_backend_" + std::to_string(getpid()) + "/";
-  mkdir(dir.c_str(), 0777);
-  return dir;
-}
+// The directory of these runs: one for the test process, removed when it
+// ends.
+inline std::string RunDirectory() { return kora_test::ProcessScratchDir().path.string() + "/"; }
 
 // Compiles the script; `existing` is the output file's content before the
 // run, or none for no file.
@@ -101,8 +100,9 @@ inline RunResult RunScript(std::string_view script, std::optional<std::string_vi
 inline std::string Untimed(std::string console) {
   const std::string dir = RunDirectory();
   for (std::size_t at; (at = console.find(dir)) != std::string::npos;) console.erase(at, dir.size());
-  const std::size_t lines = console.rfind(" lines, ");
-  if (lines != std::string::npos) console.resize(lines + 8);
+  console = kora_test::MaskTime(console);
+  const std::string_view time = "T sec.\n";
+  if (console.ends_with(time)) console.resize(console.size() - time.size());
   return console;
 }
 

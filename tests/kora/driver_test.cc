@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "support/kora_texts.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace kora {
 namespace {
 
-const std::string kBannerText = "Kora Version 1.0  Copyright (c) 2026 The Kora Authors\n";
-const std::string kUsageText =
-    "\n  Zelvo Editor Macro Language Compiler\n  Syntax: KORA <input-file>[.KRS] <config-file>[.KRB]\n\n";
+using namespace kora_test;
 
 struct File {
   std::string name;
@@ -63,9 +63,9 @@ TEST(CommandLine, EachCaseGivesItsMessagesAndExitCode) {
   for (const CommandLineCase& test : kCommandLines) {
     ScratchDir dir;
     for (const File& file : test.files) dir.Write(file.name, file.bytes);
-    ProgramRun run = RunProgram(KORA_PROGRAM, test.args, dir.path);
+    Outcome run = RunChild({.program = KORA_PROGRAM, .args = test.args, .dir = dir.path});
     std::string label = test.args.empty() ? "(none)" : test.args[0] + " ...";
-    EXPECT_EQ(kBannerText + test.out, WithoutTime(run.out)) << label;
+    EXPECT_EQ(kBannerText + test.out, MaskTime(run.out)) << label;
     EXPECT_EQ(test.exit_code, run.exit_code) << label;
     for (const std::string& name : test.absent) EXPECT_FALSE(dir.Exists(name)) << label << " " << name;
   }
@@ -74,7 +74,7 @@ TEST(CommandLine, EachCaseGivesItsMessagesAndExitCode) {
 TEST(CommandLine, DirectoryAsScriptIsAReadError) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.path / "d.KRS");
-  ProgramRun run = RunProgram(KORA_PROGRAM, {"d", "out"}, dir.path);
+  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"d", "out"}, .dir = dir.path});
   EXPECT_EQ(kBannerText + "Read error on file d.KRS.\n", run.out);
   EXPECT_EQ(6, run.exit_code);
 }
@@ -83,13 +83,13 @@ TEST(CommandLine, CarriageReturnsAndTextAfterByte26AreDropped) {
   ScratchDir dir;
   dir.Write("lf.KRS", "a : CursorUp;\nb : x y;\n");
   dir.Write("crlf.KRS", "a : CursorUp;\r\nb : x y;\r\n\x1a" "garbage ###");
-  ProgramRun lf = RunProgram(KORA_PROGRAM, {"lf", "out1"}, dir.path);
-  ProgramRun crlf = RunProgram(KORA_PROGRAM, {"crlf", "out2"}, dir.path);
-  std::string expected = WithoutTime(lf.out);
+  Outcome lf = RunChild({.program = KORA_PROGRAM, .args = {"lf", "out1"}, .dir = dir.path});
+  Outcome crlf = RunChild({.program = KORA_PROGRAM, .args = {"crlf", "out2"}, .dir = dir.path});
+  std::string expected = MaskTime(lf.out);
   for (std::size_t at = 0; (at = expected.find(" lf.KRS ", at)) != std::string::npos; at += 9) {
     expected.replace(at, 8, " crlf.KRS ");
   }
-  EXPECT_EQ(expected, WithoutTime(crlf.out));
+  EXPECT_EQ(expected, MaskTime(crlf.out));
   EXPECT_EQ(lf.exit_code, crlf.exit_code);
   EXPECT_EQ(dir.Read("out1.KRB"), dir.Read("out2.KRB"));
 }
@@ -103,18 +103,18 @@ TEST(CommandLine, OutputBehindLinksAndItsPermissions) {
   dir.Write("good.KRS", "a : CursorUp;");
   dir.Write("bad.KRS", "a : nosuch;");
   fs::create_symlink("target.KRB", dir.path / "dangling.KRB");
-  EXPECT_EQ(1, RunProgram(KORA_PROGRAM, {"bad", "dangling"}, dir.path).exit_code);
+  EXPECT_EQ(1, RunChild({.program = KORA_PROGRAM, .args = {"bad", "dangling"}, .dir = dir.path}).exit_code);
   EXPECT_TRUE(fs::is_symlink(dir.path / "dangling.KRB"));
   EXPECT_FALSE(dir.Exists("target.KRB"));
 
-  EXPECT_EQ(0, RunProgram(KORA_PROGRAM, {"good", "dangling"}, dir.path).exit_code);
+  EXPECT_EQ(0, RunChild({.program = KORA_PROGRAM, .args = {"good", "dangling"}, .dir = dir.path}).exit_code);
   EXPECT_TRUE(fs::is_symlink(dir.path / "dangling.KRB"));
-  EXPECT_EQ(99u, dir.Read("target.KRB").size());
+  EXPECT_EQ(99u, dir.Read("target.KRB").value_or("").size());
 
   dir.Write("old.KRB", "old");
   fs::permissions(dir.path / "old.KRB", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(0, RunProgram(KORA_PROGRAM, {"good", "old"}, dir.path).exit_code);
-  EXPECT_EQ(99u, dir.Read("old.KRB").size());
+  EXPECT_EQ(0, RunChild({.program = KORA_PROGRAM, .args = {"good", "old"}, .dir = dir.path}).exit_code);
+  EXPECT_EQ(99u, dir.Read("old.KRB").value_or("").size());
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
             fs::status(dir.path / "old.KRB").permissions() & fs::perms::all);
   for (const auto& entry : fs::directory_iterator(dir.path)) {
@@ -129,7 +129,7 @@ TEST(CommandLine, StackOverflowStopsWithoutSummary) {
   script += "CursorUp";
   for (int i = 0; i < 191; ++i) script += " END";
   dir.Write("deep.KRS", script + ";");
-  ProgramRun run = RunProgram(KORA_PROGRAM, {"deep", "out"}, dir.path);
+  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"deep", "out"}, .dir = dir.path});
   EXPECT_EQ(kBannerText + "Parser Stack Overflow.\n", run.out);
   EXPECT_EQ(1, run.exit_code);
 }

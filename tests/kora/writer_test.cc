@@ -7,12 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "actions.h"
 #include "backend_fixture.h"
 #include "script_fixture.h"
+#include "support/process.h"
 
 namespace kora {
 namespace {
@@ -178,33 +178,22 @@ LimitedRun RunUnderFileSizeLimit(std::string_view script, std::optional<std::str
   WriteBytes(dir + "T.KRS", script);
   unlink((dir + "T.KRB").c_str());
   if (existing) WriteBytes(dir + "T.KRB", *existing);
-  int out[2];
-  EXPECT_EQ(0, pipe(out));
-  const pid_t child = fork();
-  if (child == 0) {
-    close(out[0]);
+  const kora_test::Outcome child = kora_test::RunChild({.file_size_limit = limit, .body = [&dir] {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    const rlimit size{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &size);
     Compile c;
     const int code = RunKora(c, {dir + "T.KRS", dir + "T.KRB"});
     const std::string& text = c.diagnostics.console;
     for (std::size_t done = 0; done < text.size();) {
-      const ssize_t n = write(out[1], text.data() + done, text.size() - done);
+      const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    _exit(code);
-  }
-  close(out[1]);
+    return code;
+  }});
+  EXPECT_FALSE(child.setup_failed) << child.err;
   LimitedRun run;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.console.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.console = run.console.substr(std::string_view(kBanner).size());
+  run.exit_code = WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1;
+  run.console = child.out.substr(std::string_view(kBanner).size());
   run.output = ReadBytes(dir + "T.KRB");
   unlink((dir + "T.KRS").c_str());
   unlink((dir + "T.KRB").c_str());
@@ -304,9 +293,7 @@ TEST(DefaultKeymap, CompilesAndEveryKeyIsReachable) {
 
 TEST(DefaultKeymap, TheProgramCompilesIt) {
   const std::string out = RunDirectory() + "PROGRAM.KRB";
-  const std::string command =
-      std::string("'") + KORA_PROGRAM + "' '" + KORA_EXAMPLES + "/default.krs' '" + out + "' > /dev/null";
-  EXPECT_EQ(0, std::system(command.c_str()));
+  EXPECT_EQ(0, kora_test::RunChild({.program = KORA_PROGRAM, .args = {KORA_EXAMPLES "/default.krs", out}}).exit_code);
   EXPECT_TRUE(ReadBytes(out).has_value());
   unlink(out.c_str());
 }

@@ -38,20 +38,20 @@ std::string FindChromium() {
   return "";
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 // A headless run with a profile of its own, nothing fetched or synced, and
 // the page's console messages logged on standard error.
-Outcome RunChromium(const std::string& chromium, const fs::path& work, const std::string& profile, const std::string& what,
-                    const fs::path& page) {
+Outcome RunChromium(const std::string& chromium, const fs::path& work, const std::string& profile,
+                    const std::vector<std::string>& what, const fs::path& page) {
   const fs::path data = work / profile;
   fs::create_directories(data);
-  std::string command = "timeout 120 " + Quoted(chromium) +
-                        " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
-                        " --disable-component-update --disable-sync --enable-logging=stderr --v=0 --user-data-dir=" +
-                        Quoted(data.string());
-  if (geteuid() == 0) command += " --no-sandbox";  // the sandbox refuses to run as root
-  return RunCommand(command + " " + what + " " + Quoted("file://" + page.string()));
+  std::vector<std::string> command = {chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                      "--disable-background-networking", "--disable-component-update",
+                                      "--disable-sync", "--enable-logging=stderr", "--v=0",
+                                      "--user-data-dir=" + data.string()};
+  if (geteuid() == 0) command.push_back("--no-sandbox");  // the sandbox refuses to run as root
+  command.insert(command.end(), what.begin(), what.end());
+  command.push_back("file://" + page.string());
+  return RunCommand(command, 120);
 }
 
 std::vector<std::string> ConsoleLines(const std::string& log) {
@@ -160,14 +160,14 @@ TEST_F(Chromium, ExampleKeymapPage) {
   ASSERT_FALSE(bytes.empty());
   const fs::path file = work_ / "DEFAULT.KRB";
   WriteFile(file.string(), bytes);
-  const Outcome dump = RunCommand(std::string(KRBDUMP_PROGRAM) + " " + Quoted(file.string()));
+  const Outcome dump = RunCommand({KRBDUMP_PROGRAM, file.string()});
   ASSERT_EQ(0, dump.exit_code) << dump.err;
-  const Outcome html = RunCommand(std::string(KRBDUMP_PROGRAM) + " --html " + Quoted(file.string()));
+  const Outcome html = RunCommand({KRBDUMP_PROGRAM, "--html", file.string()});
   ASSERT_EQ(0, html.exit_code) << html.err;
   const fs::path page = work_ / "keymap.html";
   std::ofstream(page, std::ios::binary) << html.out;
 
-  const Outcome dom = RunChromium(chromium_, work_, "dom", "--dump-dom", page);
+  const Outcome dom = RunChromium(chromium_, work_, "dom", {"--dump-dom"}, page);
   ASSERT_EQ(0, dom.exit_code) << dom.err;
   ASSERT_NE(std::string::npos, dom.out.find("</html>")) << "no document";
   EXPECT_EQ(std::vector<std::string>{}, ConsoleLines(dom.err));
@@ -176,8 +176,8 @@ TEST_F(Chromium, ExampleKeymapPage) {
   EXPECT_EQ(lines, AttributeValues(dom.out, "data-binding"));
 
   const fs::path shot = work_ / "keymap.png";
-  const std::string size = " --window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight);
-  const Outcome run = RunChromium(chromium_, work_, "shot", "--hide-scrollbars --screenshot=" + Quoted(shot.string()) + size, page);
+  const std::string size = "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight);
+  const Outcome run = RunChromium(chromium_, work_, "shot", {"--hide-scrollbars", "--screenshot=" + shot.string(), size}, page);
   ASSERT_EQ(0, run.exit_code) << run.err;
   EXPECT_EQ(std::vector<std::string>{}, ConsoleLines(run.err));
   const Png png = DecodePng(ReadText(shot.string()));
@@ -198,7 +198,7 @@ TEST_F(Chromium, ExampleKeymapPage) {
 
   // With the user's setting dark, the page is dark.
   const fs::path dark_shot = work_ / "dark.png";
-  const Outcome dark_run = RunChromium(chromium_, work_, "dark", "--force-dark-mode --hide-scrollbars --screenshot=" + Quoted(dark_shot.string()) + size, page);
+  const Outcome dark_run = RunChromium(chromium_, work_, "dark", {"--force-dark-mode", "--hide-scrollbars", "--screenshot=" + dark_shot.string(), size}, page);
   ASSERT_EQ(0, dark_run.exit_code) << dark_run.err;
   const Png dark = DecodePng(ReadText(dark_shot.string()));
   ASSERT_EQ("", dark.fault);
@@ -213,7 +213,7 @@ TEST_F(Chromium, ExampleKeymapPage) {
 TEST_F(Chromium, ConsoleMessagesAreSeen) {
   const fs::path page = work_ / "faulty.html";
   std::ofstream(page) << "<!DOCTYPE html><html><body><p>x</p><script>undefinedFunction();</script></body></html>\n";
-  const Outcome dom = RunChromium(chromium_, work_, "faulty", "--dump-dom", page);
+  const Outcome dom = RunChromium(chromium_, work_, "faulty", {"--dump-dom"}, page);
   ASSERT_EQ(0, dom.exit_code) << dom.err;
   EXPECT_EQ(1u, ConsoleLines(dom.err).size()) << dom.err;
 }

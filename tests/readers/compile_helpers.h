@@ -3,10 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,14 +12,16 @@
 
 #include "compile.h"
 #include "krb_image.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace krbdump {
 
 using Bytes = std::vector<std::uint8_t>;
+using kora_test::Outcome;
 
-inline std::string TempName(const std::string& stem) {
-  return (std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(getpid()))).string();
-}
+// A name for a file of this test process, in its scratch directory.
+inline std::string TempName(const std::string& stem) { return (kora_test::ProcessScratchDir().path / stem).string(); }
 
 // Compiles a script with the compiler; the file's bytes, or nothing when
 // the compile reported errors.
@@ -62,22 +60,11 @@ inline std::string ReadText(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int exit_code = -1;
-};
-
-// Runs a shell command line (its arguments quoted by the caller) and
-// collects its output and exit code.
-inline Outcome RunCommand(const std::string& command) {
-  const std::string out = TempName("run") + ".out";
-  const std::string err = TempName("run") + ".err";
-  const int status = std::system((command + " >" + out + " 2>" + err + " </dev/null").c_str());
-  Outcome run{ReadText(out), ReadText(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return run;
+// Runs a program (the first word) with the other words as its arguments
+// and collects its output and exit code.
+inline Outcome RunCommand(const std::vector<std::string>& words, int timeout_seconds = 30) {
+  return kora_test::RunChild(
+      {.program = words.at(0), .args = {words.begin() + 1, words.end()}, .timeout_seconds = timeout_seconds});
 }
 
 // The dump of a compiled script, as the program prints it, compiles to the

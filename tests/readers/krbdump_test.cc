@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,27 +114,47 @@ TEST(Krbdump, CorruptFilesGetOneClearMessage) {
   }
 }
 
+// The lines of a text, each with its line end.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < text.size(); at = end) {
+    end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
 TEST(Krbdump, ProgramPrintsTheScriptOrTheFault) {
   const std::string name = TempName("dump") + ".KRB";
   Bytes bytes = CompileScript("CTRL-a : CursorUp;");
   WriteFile(name, bytes);
-  std::string command = std::string(KRBDUMP_PROGRAM) + " " + name + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  char line[256] = {};
-  ASSERT_NE(nullptr, fgets(line, sizeof line, pipe));
-  EXPECT_EQ("/* " + name + ": 1 table, 1 binding */\n", std::string(line));
-  ASSERT_NE(nullptr, fgets(line, sizeof line, pipe));
-  EXPECT_STREQ("CTRL-a : CursorUp;\n", line);
-  EXPECT_EQ(0, pclose(pipe));
+  const kora_test::Launch command{.program = KRBDUMP_PROGRAM, .args = {name}, .merged = true};
+  Outcome run = kora_test::RunChild(command);
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_EQ("/* " + name + ": 1 table, 1 binding */\n", lines[0]);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ("CTRL-a : CursorUp;\n", lines[1]);
+  EXPECT_EQ(0, run.status);
   std::ofstream(name, std::ios::binary | std::ios::trunc) << "short";
-  pipe = popen(command.c_str(), "r");
-  ASSERT_NE(nullptr, fgets(line, sizeof line, pipe));
-  EXPECT_EQ("krbdump: " + name + ": offset 0: file of 5 bytes is too short (at least 82)\n", std::string(line));
-  EXPECT_EQ(1, WEXITSTATUS(pclose(pipe)));
+  run = kora_test::RunChild(command);
+  lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_EQ("krbdump: " + name + ": offset 0: file of 5 bytes is too short (at least 82)\n", lines[0]);
+  EXPECT_EQ(1, WEXITSTATUS(run.status));
   std::filesystem::remove(name);
 }
 
 std::string Program() { return std::string(KRBDUMP_PROGRAM); }
+
+// The program and the blank-separated words of `args`.
+std::vector<std::string> Command(const std::string& args) {
+  std::vector<std::string> words = {Program()};
+  std::istringstream in(args);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
 
 TEST(KrbdumpProgram, HelpVersionAndUsage) {
   struct Case {
@@ -156,7 +177,7 @@ TEST(KrbdumpProgram, HelpVersionAndUsage) {
     return want == got;
   };
   for (const Case& c : cases) {
-    const Outcome run = RunCommand(Program() + " " + c.args);
+    const Outcome run = RunCommand(Command(c.args));
     EXPECT_EQ(c.exit_code, run.exit_code) << c.args;
     EXPECT_TRUE(matches(c.out, run.out)) << c.args << ":\n" << run.out;
     EXPECT_TRUE(matches(c.err, run.err)) << c.args << ":\n" << run.err;
@@ -174,7 +195,7 @@ TEST(KrbdumpProgram, UnwritableCodeIsACommentAndExitCodeThree) {
   bytes[entries + 4] = '#';
   const std::string name = TempName("lost") + ".KRB";
   WriteFile(name, bytes);
-  const Outcome run = RunCommand(Program() + " " + name);
+  const Outcome run = RunCommand({Program(), name});
   EXPECT_EQ(3, run.exit_code);
   EXPECT_EQ("/* " + name + ": 2 tables, 2 bindings */\n", run.out.substr(0, run.out.find('\n') + 1));
   EXPECT_NE(std::string::npos, run.out.find("/* key code 35 cannot be written in a script: <35> : CursorUp; */\n")) << run.out;
@@ -183,7 +204,7 @@ TEST(KrbdumpProgram, UnwritableCodeIsACommentAndExitCodeThree) {
   // What can be written compiles still.
   EXPECT_FALSE(CompileScript(run.out).empty());
   // The picture keeps the binding in its list of keys without a place.
-  const Outcome html = RunCommand(Program() + " --html " + name);
+  const Outcome html = RunCommand({Program(), "--html", name});
   EXPECT_EQ(0, html.exit_code) << html.err;
   EXPECT_NE(std::string::npos, html.out.find("<li data-binding=\"/* key code 35 cannot be written in a script: &lt;35&gt; : CursorUp; */\">"));
   std::filesystem::remove(name);
@@ -195,7 +216,6 @@ TEST(KrbdumpProgram, ControlBytesInMessagesAreEscaped) {
   const std::string stem = TempName("ctl");
   const std::string raw = stem + "\n\x1b]0;PWNED\x07\x1b[2J";
   const std::string shown = stem + "\\012\\033]0;PWNED\\007\\033[2J";
-  auto quoted = [](const std::string& text) { return "'" + text + "'"; };
   Bytes good = CompileScript("CTRL-k + b : CursorUp;");
   ASSERT_EQ(109u, good.size());
   Bytes bad_name = good;
@@ -208,22 +228,22 @@ TEST(KrbdumpProgram, ControlBytesInMessagesAreEscaped) {
   struct Case {
     const char* what;
     const Bytes* file;  // written under the raw name; none: no such file
-    std::string args;
+    std::string arg;
     int exit_code;
     std::string err;
   } cases[] = {
-      {"missing", nullptr, quoted(raw + ".KRB"), 1, "krbdump: " + shown + ".KRB: cannot open the file\n"},
-      {"short", &short_file, quoted(raw + ".KRB"), 1,
+      {"missing", nullptr, raw + ".KRB", 1, "krbdump: " + shown + ".KRB: cannot open the file\n"},
+      {"short", &short_file, raw + ".KRB", 1,
        "krbdump: " + shown + ".KRB: offset 0: file of 5 bytes is too short (at least 82)\n"},
-      {"fault", &bad_name, quoted(raw + ".KRB"), 1,
+      {"fault", &bad_name, raw + ".KRB", 1,
        "krbdump: " + shown + ".KRB: offset 49: command name '\\033\\012rsorUp' cannot be written in a script\n"},
-      {"lost", &lost_key, quoted(raw + ".KRB"), 3,
+      {"lost", &lost_key, raw + ".KRB", 3,
        "krbdump: " + shown + ".KRB: key code 35 cannot be written in a script; its bindings are left as comments\n"},
-      {"option", nullptr, quoted("-\x1b[2J\n"), 2, "krbdump: unknown option '-\\033[2J\\012'\nusage: krbdump [--html] FILE\n"},
+      {"option", nullptr, "-\x1b[2J\n", 2, "krbdump: unknown option '-\\033[2J\\012'\nusage: krbdump [--html] FILE\n"},
   };
   for (const Case& c : cases) {
     if (c.file != nullptr) WriteFile(raw + ".KRB", *c.file);
-    const Outcome run = RunCommand(Program() + " " + c.args);
+    const Outcome run = RunCommand({Program(), c.arg});
     std::filesystem::remove(raw + ".KRB");
     EXPECT_EQ(c.exit_code, run.exit_code) << c.what;
     EXPECT_EQ(c.err, run.err.substr(0, c.err.size())) << c.what;

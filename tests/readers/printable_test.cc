@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The escaping of control bytes that every program applies to the text of
 // its input before printing it.
 #include "common/printable.h"

@@ -1,4 +1,5 @@
-#include "fake_io.h"
+// SPDX-License-Identifier: MIT
+#include "support/fake_io.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,14 @@
-// Builders of expected message streams.
+// SPDX-License-Identifier: MIT
+// Builders of expected message streams: the records the filters write and
+// the readers read, made from the stream's own layout.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "format/message_stream.h"
+
+namespace kora_test {
 
 // The signature bytes.
 inline std::string Signature() { return std::string(kora::kStreamSignature, kora::kStreamSignatureSize); }
@@ -27,3 +31,5 @@ inline std::string TX(std::uint16_t line_number, const std::string& text) {
 inline std::string Stream(const std::string& records) {
   return Signature() + records + static_cast<char>(kora::kMsgEnd);
 }
+
+}  // namespace kora_test

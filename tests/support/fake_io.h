@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filters' Io as a fake: it feeds a given input in pieces of chosen
 // sizes, can interrupt or fail reads, writes and the heap, can make reads and
 // writes report EAGAIN as non-blocking descriptors do, and records what the
