@@ -1,5 +1,6 @@
 // msgview: prints a message stream from standard input as lines that
 // editors read as a list of errors.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +55,12 @@ int Run(int argc, char** argv) {
   for (;;) {
     ssize_t n = read(0, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking input that has nothing yet: wait for more.
+      pollfd input{0, POLLIN, 0};
+      poll(&input, 1, -1);
+      continue;
+    }
     if (n < 0) {
       read_error = errno;
       break;

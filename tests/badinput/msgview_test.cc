@@ -6,6 +6,7 @@
 
 #include "support/process.h"
 #include "support/scratch_dir.h"
+#include "support/stream_records.h"
 
 namespace badinput {
 namespace {
@@ -76,6 +77,25 @@ TEST(MsgviewControlBytes, OneLinePerMessage) {
   Outcome argument = RunChild({.program = MSGVIEW_PROGRAM, .args = {"\x1b[2J\n"}, .dir = scratch.path});
   EXPECT_EQ(2, argument.exit_code);
   EXPECT_EQ("msgview: unexpected argument '\\033[2J\\012'\n" + kUsage, argument.err);
+}
+
+// A non-blocking input that a slow writer fills: msgview waits for it and
+// prints every message, as from a file.
+TEST(MsgviewNonBlocking, SlowWriterGivesEveryMessage) {
+  std::string records;
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) {
+    records += NF("f" + std::to_string(i % 4) + ".rc") + TX(static_cast<std::uint16_t>(i), " message " + std::to_string(i));
+    lines += "f" + std::to_string(i % 4) + ".rc:" + std::to_string(i) + ":1:  message " + std::to_string(i) + "\n";
+  }
+  std::size_t taken = 0;
+  Outcome run = RunChild({.program = MSGVIEW_PROGRAM, .input = Input::Feed, .feed = FeedBytes(Stream(records), true, &taken),
+                          .nonblocking = true});
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(Stream(records).size(), taken);
+  EXPECT_TRUE(lines == run.out);
+  EXPECT_EQ("", run.err);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "support/process.h"
 #include "support/scratch_dir.h"
+#include "support/stream_records.h"
 
 namespace badinput {
 namespace {
@@ -151,8 +152,6 @@ constexpr rlim_t kMemoryLimit = 64u << 20;
 // What follows a stream's first bytes: more than the memory limit, or, in a
 // sanitized build, as much as a slow program reads in a few seconds.
 constexpr std::size_t kFill = kSanitized ? 16u << 20 : 96u << 20;
-
-std::string Signature() { return std::string("HV#PIP#OK\0", 10); }
 
 struct EndlessCase {
   std::string name;
