@@ -15,21 +15,28 @@ namespace filters {
 
 namespace {
 
-// Reads up to `size` bytes of standard input, retrying an interrupted call.
-// Returns the count read, 0 at the end of the input and also when the read
-// fails: a failed read ends the input.
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Reads up to `size` bytes of standard input, retrying an interrupted call
+// and waiting while a non-blocking input has nothing yet. Returns the count
+// read, 0 at the end of the input and also when the read fails: a failed
+// read ends the input.
 std::uint32_t ReadBlock(Io& io, char* buffer, std::uint32_t size) {
   for (;;) {
     ssize_t n = io.read(io, buffer, size);
     if (n >= 0) return static_cast<std::uint32_t>(n);
-    if (errno != EINTR) return 0;
+    if (WouldBlock(errno)) {
+      io.wait(io, Channel::kInput);
+    } else if (errno != EINTR) {
+      return 0;
+    }
   }
 }
 
-// Writes `size` bytes to standard output, going on after short writes and
-// interrupted calls until all are out or a write fails or makes no progress.
-// What was written is not reported: the stream goes on regardless.
-void WriteAll(Io& io, const char* bytes, std::uint32_t size) {
+// Writes `size` bytes to standard output, going on after short writes,
+// interrupted calls and a full non-blocking output until all are out.
+// Returns false when a write fails or makes no progress.
+bool WriteAll(Io& io, const char* bytes, std::uint32_t size) {
   std::uint32_t done = 0;
   while (done < size) {
     ssize_t n = io.write(io, bytes + done, size - done);
@@ -37,17 +44,22 @@ void WriteAll(Io& io, const char* bytes, std::uint32_t size) {
       done += static_cast<std::uint32_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && WouldBlock(errno)) {
+      io.wait(io, Channel::kOutput);
     } else {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
-// Writes the first `size` bytes of the output half and empties it.
+// Writes the first `size` bytes of the output half and empties it. Once a
+// write has failed the bytes are dropped: a stream with a gap in it would
+// read as a different stream.
 void Flush(Frame& frame, std::uint32_t size) {
   if (size == 0) return;
   frame.out_next = frame.out_buffer;
-  WriteAll(frame.io, frame.out_buffer, size);
+  if (!frame.output_lost && !WriteAll(frame.io, frame.out_buffer, size)) frame.output_lost = true;
 }
 
 // Refills the input half. Returns the first byte just read, or 0 at the end
@@ -123,6 +135,7 @@ int RunFilter(Frame& frame, Converter& converter) {
   frame.in_length = 0;  // so that the first byte asked for is read
   frame.out_next = frame.out_buffer;
   frame.line_end = frame.line;
+  frame.output_lost = false;
   converter.reset(converter);
 
   Put(frame, kora::kStreamSignature, kora::kStreamSignatureSize);
@@ -162,7 +175,7 @@ int RunFilter(Frame& frame, Converter& converter) {
   Put(frame, &end, 1);
   Flush(frame, static_cast<std::uint32_t>(frame.out_next - frame.out_buffer));
   frame.io.release(frame.io, frame.in_buffer);
-  return 0;
+  return frame.output_lost ? 1 : 0;
 }
 
 }  // namespace filters

@@ -12,6 +12,10 @@
 
 namespace filters {
 
+// Which end a filter waits on when a non-blocking descriptor has nothing to
+// give or no room to take.
+enum class Channel { kInput, kOutput };
+
 // A filter's standard input and output and its heap, as the routines the
 // frame calls with the Io itself. The programs use SystemIo; tests give a
 // fake that feeds input and records the calls.
@@ -22,6 +26,9 @@ struct Io {
   // moved, or -1 with errno set.
   ssize_t (*read)(Io& io, char* buffer, std::size_t size);
   ssize_t (*write)(Io& io, const char* buffer, std::size_t size);
+  // Returns once `channel` can be read or written again, after a read or a
+  // write failed with EAGAIN (or EWOULDBLOCK): a non-blocking descriptor.
+  void (*wait)(Io& io, Channel channel);
   // `size` bytes for the frame's buffer, or nullptr; given back to
   // `release` at the end of the run.
   char* (*allocate)(Io& io, std::size_t size);
@@ -47,6 +54,7 @@ struct Frame {
   char* out_next = nullptr;     // the next free byte of the output half
   char line[kLineLimit + 1] = {};  // the line being assembled, then a byte 0
   char* line_end = nullptr;        // the next free position in `line`
+  bool output_lost = false;        // a write failed: nothing more is written
 };
 
 // Turns the lines of one tool's output into records, written with Put. Each
@@ -62,8 +70,10 @@ struct Converter {
 
 // Converts all of standard input into one message stream on standard
 // output. Returns the exit status: 0, or 1 when the buffer cannot be had
-// (nothing is written then). Failed reads end the input; failed writes are
-// not noticed.
+// (nothing is written then) or a write failed. A failed read ends the input;
+// after a failed write the input is still read to its end, so that the tool
+// feeding the filter is not stopped, but nothing more is written. A read or
+// write that would block waits and goes on.
 int RunFilter(Frame& frame, Converter& converter);
 
 // Put for bytes that fill the output half: writes each full half out.

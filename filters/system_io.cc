@@ -1,5 +1,6 @@
 #include "system_io.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -21,12 +22,20 @@ ssize_t ReadInput(Io&, char* buffer, std::size_t size) { return ::read(0, buffer
 
 ssize_t WriteOutput(Io&, const char* buffer, std::size_t size) { return ::write(1, buffer, size); }
 
+// Sleeps in poll(2) until descriptor 0 has input or descriptor 1 has room.
+// An interrupted poll or one that reports the end or an error returns too:
+// the read or write tried next tells what happened.
+void Wait(Io&, Channel channel) {
+  pollfd fd = channel == Channel::kInput ? pollfd{0, POLLIN, 0} : pollfd{1, POLLOUT, 0};
+  ::poll(&fd, 1, -1);
+}
+
 char* Allocate(Io&, std::size_t size) { return static_cast<char*>(std::malloc(size)); }
 
 void Release(Io&, char* memory) { std::free(memory); }
 
 }  // namespace
 
-SystemIo::SystemIo() : Io{PrepareOutput, ReadInput, WriteOutput, Allocate, Release} {}
+SystemIo::SystemIo() : Io{PrepareOutput, ReadInput, WriteOutput, Wait, Allocate, Release} {}
 
 }  // namespace filters

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/printable.h"
 #include "platform.h"
 
 namespace kitprep {
@@ -94,7 +95,7 @@ bool WriteKitConfigFiles(const std::string& install_path) {
 bool ConvertHelpFiles(const std::string& install_path) {
   std::vector<std::string> help_files = find_files(kHelpPattern, EntryKind::RegularFile);
   if (help_files.empty()) {
-    std::fprintf(stderr, kNoHelpFiles, install_path.c_str());
+    std::fprintf(stderr, kNoHelpFiles, common::Printable(install_path).c_str());
     return false;
   }
   std::fputs(kCreatingBooks, stdout);
@@ -110,7 +111,7 @@ bool ConvertHelpFiles(const std::string& install_path) {
       return false;
     }
     if (run.exit_code != 0) {
-      std::fprintf(stderr, kConverterFailed, kConverter, help_file.c_str());
+      std::fprintf(stderr, kConverterFailed, kConverter, common::Printable(help_file).c_str());
       result = false;
     }
   }
@@ -121,7 +122,7 @@ bool ConvertHelpFiles(const std::string& install_path) {
 int KitprepMain(int argc, const char* const* argv) {
   std::string program = ProgramName(argc > 0 && argv[0] != nullptr ? argv[0] : "");
   if (argc != 2) {
-    std::fprintf(stderr, kUsage, program.c_str(), program.c_str());
+    std::fprintf(stderr, kUsage, common::Printable(program).c_str(), common::Printable(program).c_str());
     return kExitFailure;
   }
   std::string install_path = argv[1];
@@ -129,12 +130,12 @@ int KitprepMain(int argc, const char* const* argv) {
   // The kit was made for a system with drive letters, where the installation
   // path's drive became the default drive first; here there is none to select.
   if (!change_dir(install_path) || !change_dir(ResolveName(kBinDir, EntryKind::Directory))) {
-    std::fprintf(stderr, kCannotChangeDir, install_path.c_str(), last_error_text().c_str());
+    std::fprintf(stderr, kCannotChangeDir, common::Printable(install_path).c_str(), last_error_text().c_str());
     return kExitFailure;
   }
 
   if (WriteKitConfigFiles(install_path) && ConvertHelpFiles(install_path)) return kExitSuccess;
-  std::fprintf(stderr, kAborting, program.c_str());
+  std::fprintf(stderr, kAborting, common::Printable(program).c_str());
   return kExitFailure;
 }
 

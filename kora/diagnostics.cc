@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "common/printable.h"
 #include "compile.h"
 
 namespace kora {
@@ -51,12 +52,17 @@ void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument, const S
   const int line = c.lexer.LineNumber;
   char number[16];
   char* number_end = std::to_chars(number, number + sizeof number, line).ptr;
+  // The message is cut first, then printed with the control bytes of the
+  // script and of the file name as \ooo: one report is one line, and no
+  // escape sequence of the script reaches the terminal. The list keeps the
+  // message as it was cut, raw, for programs that show it themselves.
   std::string& out = d.console;
-  out.append("Error ").append(c.driver.InputPath).append(" ").append(number, number_end).append(": ");
-  const std::size_t message_start = out.size();
-  out.append(message).append("\n");
-  d.reported.push_back(Diagnostic{line, at != nullptr, at != nullptr ? *at : Span{},
-                                  out.substr(message_start, out.size() - 1 - message_start), fatal});
+  out.append("Error ");
+  common::AppendPrintable(out, c.driver.InputPath);
+  out.append(" ").append(number, number_end).append(": ");
+  common::AppendPrintable(out, message);
+  out.append("\n");
+  d.reported.push_back(Diagnostic{line, at != nullptr, at != nullptr ? *at : Span{}, message, fatal});
 }
 
 }  // namespace

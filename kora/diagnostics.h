@@ -25,7 +25,10 @@ struct Diagnostic {
   int line = 0;           // the line printed with it
   bool has_span = false;  // whether span says where in the script it is
   Span span;              // byte offsets in the script text
-  std::string message;    // the text printed after "Error NAME LINE: ", without the newline
+  // The text printed after "Error NAME LINE: ", without the newline, cut to
+  // 159 characters; its control bytes are kept raw here, where the console
+  // shows each as \ooo.
+  std::string message;
   bool fatal = false;     // a stop that ended the compile ("Out of memory!", "Parser Stack Overflow.")
 };
 
@@ -54,7 +57,8 @@ void FillTemplate(char* buffer, std::size_t capacity, const char* tmpl, const ch
 // Counts an error and prints its line "Error <InputPath> <LineNumber>:
 // <message>". The argument is none, a terminated text, or a span of the
 // script text (the span of the end-of-text byte prints as "<eof>"); `at`
-// records where the error is without printing it.
+// records where the error is without printing it. Control bytes of the name
+// and the message, the tab aside, are printed as \ooo.
 void ReportError(Compile& c, const char* tmpl);
 void ReportError(Compile& c, const char* tmpl, const char* argument, Span at);
 void ReportError(Compile& c, const char* tmpl, Span span);

@@ -5,6 +5,7 @@
 
 #include "codegen.h"
 #include "common/ascii.h"
+#include "common/printable.h"
 #include "compile.h"
 #include "diagnostics.h"
 #include "names.h"
@@ -34,9 +35,11 @@ struct ArgumentCursor {
   std::size_t Remaining() const { return words.size() - current; }
 };
 
+// A file message; the name's control bytes are shown as \ooo, so that the
+// message is one line.
 void PrintWithName(Compile& c, const char* tmpl, const std::string& name) {
   std::string text(tmpl);
-  text.replace(text.find("%s"), 2, name);
+  text.replace(text.find("%s"), 2, common::Printable(name));
   Print(c, text.c_str(), text.size());
 }
 

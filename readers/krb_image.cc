@@ -108,6 +108,8 @@ struct Reader {
 
 }  // namespace
 
+const std::size_t kReadLimit = kora::kMaxImageSize + 1;
+
 bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& fault) {
   Reader r{bytes, fault};
   const std::size_t size = bytes.size();

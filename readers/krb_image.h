@@ -41,6 +41,11 @@ struct Fault {
   std::string what;
 };
 
+// The most bytes of a file worth reading: one more than the largest file
+// the compiler writes, so that ReadImage can tell a larger file (or an
+// endless device) from the largest and refuse it.
+extern const std::size_t kReadLimit;
+
 // Checks the whole file and reads its tables and codes; false with the
 // first fault found.
 bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& fault);

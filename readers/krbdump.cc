@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/guarded_main.h"
+#include "common/printable.h"
 #include "krb_html.h"
 #include "krb_image.h"
 
@@ -28,9 +30,7 @@ int Finish(int code) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ?
 
 void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Past a file-size limit a write fails (EFBIG) instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
   bool html = false;
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     } else if (options && std::strcmp(arg, "--") == 0) {
       options = false;
     } else if (options && arg[0] == '-' && arg[1] != 0) {
-      std::fprintf(stderr, "krbdump: unknown option '%s'\n%s", arg, kUsage);
+      std::fprintf(stderr, "krbdump: unknown option '%s'\n%s", common::Printable(arg).c_str(), kUsage);
       return kBadUsage;
     } else if (name == nullptr) {
       name = arg;
@@ -64,24 +64,29 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kBadUsage;
   }
+  // The name as messages show it: its control bytes as \ooo.
+  const std::string shown = common::Printable(name);
   std::ifstream in(name, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "krbdump: %s: cannot open the file\n", name);
+    std::fprintf(stderr, "krbdump: %s: cannot open the file\n", shown.c_str());
     return kFailed;
   }
-  // read() turns a failing read (a directory, say) into badbit; reading
-  // through stream iterators would let the exception out.
-  std::vector<std::uint8_t> bytes;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+  // Never more than one byte past the largest file: a larger file, or a
+  // device without end, is refused by the size check at once. read() turns
+  // a failing read (a directory, say) into badbit; reading through stream
+  // iterators would let the exception out.
+  std::vector<std::uint8_t> bytes(krbdump::kReadLimit);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
-    std::fprintf(stderr, "krbdump: %s: cannot read the file\n", name);
+    std::fprintf(stderr, "krbdump: %s: cannot read the file\n", shown.c_str());
     return kFailed;
   }
   krbdump::Image image;
   krbdump::Fault fault;
   if (!krbdump::ReadImage(bytes, image, fault)) {
-    std::fprintf(stderr, "krbdump: %s: offset %zu: %s\n", name, fault.offset, fault.what.c_str());
+    std::fprintf(stderr, "krbdump: %s: offset %zu: %s\n", shown.c_str(), fault.offset,
+                 common::Printable(fault.what).c_str());
     return kFailed;
   }
   if (html) {
@@ -94,7 +99,11 @@ int main(int argc, char** argv) {
   if (code != kDone || lost.empty()) return code;
   std::string codes;
   for (std::uint16_t key : lost) codes += (codes.empty() ? "" : ", ") + std::to_string(key);
-  std::fprintf(stderr, "krbdump: %s: key code%s %s cannot be written in a script; %s bindings are left as comments\n", name, lost.size() == 1 ? "" : "s",
+  std::fprintf(stderr, "krbdump: %s: key code%s %s cannot be written in a script; %s bindings are left as comments\n", shown.c_str(), lost.size() == 1 ? "" : "s",
                codes.c_str(), lost.size() == 1 ? "its" : "their");
   return kKeysLost;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return common::RunGuarded("krbdump", Run, argc, argv); }

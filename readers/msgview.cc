@@ -1,5 +1,6 @@
 // msgview: prints a message stream from standard input as lines that
 // editors read as a list of errors.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "common/guarded_main.h"
+#include "common/printable.h"
 #include "stream.h"
 
 namespace {
@@ -20,9 +24,7 @@ constexpr char kUsage[] =
     "Options: --help (this text), --version.\n";
 constexpr char kVersion[] = "msgview (Kora kit) " KORA_VERSION "\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Past a file-size limit a write fails (EFBIG) instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -35,31 +37,48 @@ int main(int argc, char** argv) {
   }
   if (argc != 1) {
     const bool option = argv[1][0] == '-' && argv[1][1] != 0;
-    std::fprintf(stderr, "msgview: %s '%s'\n", option ? "unknown option" : "unexpected argument", argv[1]);
+    std::fprintf(stderr, "msgview: %s '%s'\n", option ? "unknown option" : "unexpected argument",
+                 common::Printable(argv[1]).c_str());
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::string bytes;
-  char buffer[65536];
+  // Each message is printed as soon as its record is complete, and reading
+  // stops at the first fault: a stream that is no stream (/dev/zero, a
+  // file of another kind) is refused after its first ten bytes.
+  msgview::StreamReader reader;
+  const auto print = [](const msgview::Message& message) {
+    std::string line = msgview::FormatMessage(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  };
+  static char buffer[65536];
+  int read_error = 0;
   for (;;) {
     ssize_t n = read(0, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::perror("msgview: reading standard input");
-      return 1;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking input that has nothing yet: wait for more.
+      pollfd input{0, POLLIN, 0};
+      poll(&input, 1, -1);
+      continue;
     }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  msgview::StreamResult result = msgview::ReadStream(bytes);
-  for (const msgview::Message& message : result.messages) {
-    std::string line = msgview::FormatMessage(message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (n < 0) {
+      read_error = errno;
+      break;
+    }
+    if (n == 0 || !msgview::StreamFeed(reader, std::string_view(buffer, static_cast<std::size_t>(n)), print)) break;
   }
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  if (!result.ok) {
-    std::fprintf(stderr, "msgview: malformed stream at offset %zu: %s\n", result.fault_offset, result.fault.c_str());
+  if (read_error != 0) {
+    std::fprintf(stderr, "msgview: reading standard input: %s\n", std::strerror(read_error));
+    return 1;
+  }
+  if (!msgview::StreamEnd(reader)) {
+    std::fprintf(stderr, "msgview: malformed stream at offset %zu: %s\n", reader.fault_offset, reader.fault.c_str());
     return 1;
   }
   return written ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return common::RunGuarded("msgview", Run, argc, argv); }

@@ -1,71 +1,120 @@
 #include "stream.h"
 
+#include <cstring>
+
+#include "common/printable.h"
 #include "format/message_stream.h"
 
 namespace msgview {
 
 namespace {
 
-struct Cursor {
-  std::string_view bytes;
-  std::size_t at = 0;
-  bool AtEnd() const { return at >= bytes.size(); }
-  std::uint8_t Byte() { return static_cast<std::uint8_t>(bytes[at++]); }
-};
+static_assert(kFieldLimit == 65536, "the fault messages name the limit");
 
-// A zero-terminated field; false when the stream ends before its zero.
-bool ReadTerminated(Cursor& in, std::string& field) {
-  std::size_t zero = in.bytes.find('\0', in.at);
-  if (zero == std::string_view::npos) return false;
-  field.assign(in.bytes.substr(in.at, zero - in.at));
-  in.at = zero + 1;
-  return true;
+bool Fail(StreamReader& reader, std::size_t offset, const char* what) {
+  reader.part = StreamPart::kFault;
+  reader.fault_offset = offset;
+  reader.fault = what;
+  return false;
 }
 
-bool ReadNumber(Cursor& in, unsigned& value) {
-  if (in.bytes.size() - in.at < 2) return false;
-  value = in.Byte();
-  value |= static_cast<unsigned>(in.Byte()) << 8;
-  return true;
+// Adds the bytes before the next byte 0 to the field being read, unless
+// the field would grow past kFieldLimit. Returns the count of bytes taken,
+// the byte 0 included when it was found; 0 when the field is too long.
+std::size_t TakeField(StreamReader& reader, std::string_view bytes, bool& complete) {
+  const std::size_t zero = bytes.find('\0');
+  complete = zero != std::string_view::npos;
+  const std::size_t length = complete ? zero : bytes.size();
+  if (length > kFieldLimit - reader.field.size()) return 0;
+  reader.field.append(bytes.data(), length);
+  return complete ? length + 1 : length;
 }
 
 }  // namespace
 
+bool StreamFeed(StreamReader& reader, std::string_view bytes, const std::function<void(const Message&)>& deliver) {
+  while (!bytes.empty()) {
+    std::size_t used = 1;
+    const auto byte = static_cast<std::uint8_t>(bytes[0]);
+    switch (reader.part) {
+      case StreamPart::kFault: return false;
+      case StreamPart::kSignature:
+        used = std::min(bytes.size(), kora::kStreamSignatureSize - reader.field.size());
+        reader.field.append(bytes.data(), used);
+        if (reader.field.size() == kora::kStreamSignatureSize) {
+          if (std::memcmp(reader.field.data(), kora::kStreamSignature, kora::kStreamSignatureSize) != 0)
+            return Fail(reader, 0, "missing signature \"HV#PIP#OK\"");
+          reader.part = StreamPart::kRecordKind;
+        }
+        break;
+      case StreamPart::kRecordKind:
+        reader.record = reader.offset;
+        reader.field.clear();
+        if (byte == kora::kMsgEnd) {
+          reader.part = StreamPart::kEnded;
+        } else if (byte == kora::kMsgNewFile) {
+          reader.part = StreamPart::kFileName;
+        } else if (byte == kora::kMsgText) {
+          reader.part = StreamPart::kNumbers;
+          reader.numbers_read = 0;
+          reader.message.line = reader.message.column = 0;
+        } else {
+          return Fail(reader, reader.record, "unknown record kind");
+        }
+        break;
+      case StreamPart::kNumbers: {
+        unsigned& number = reader.numbers_read < 2 ? reader.message.line : reader.message.column;
+        number |= static_cast<unsigned>(byte) << (reader.numbers_read % 2 * 8);
+        if (++reader.numbers_read == 4) reader.part = StreamPart::kText;
+        break;
+      }
+      case StreamPart::kFileName:
+      case StreamPart::kText: {
+        bool complete = false;
+        used = TakeField(reader, bytes, complete);
+        const bool name = reader.part == StreamPart::kFileName;
+        if (used == 0) {
+          return Fail(reader, reader.record, name ? "file name longer than 65536 bytes" : "message text longer than 65536 bytes");
+        }
+        if (!complete) break;
+        if (name) {
+          reader.message.file.swap(reader.field);
+        } else {
+          reader.message.text.swap(reader.field);
+          deliver(reader.message);
+        }
+        reader.part = StreamPart::kRecordKind;
+        break;
+      }
+      case StreamPart::kEnded: return Fail(reader, reader.offset, "bytes after the end record");
+    }
+    reader.offset += used;
+    bytes.remove_prefix(used);
+  }
+  return true;
+}
+
+bool StreamEnd(StreamReader& reader) {
+  switch (reader.part) {
+    case StreamPart::kEnded: return true;
+    case StreamPart::kFault: return false;
+    case StreamPart::kSignature: return Fail(reader, 0, "missing signature \"HV#PIP#OK\"");
+    case StreamPart::kRecordKind: return Fail(reader, reader.offset, "stream ends without an end record");
+    case StreamPart::kFileName: return Fail(reader, reader.record, "file name without its terminating zero");
+    case StreamPart::kNumbers: return Fail(reader, reader.record, "message record cut short");
+    case StreamPart::kText: return Fail(reader, reader.record, "message text without its terminating zero");
+  }
+  return false;
+}
+
 StreamResult ReadStream(std::string_view bytes) {
   StreamResult result;
-  auto fail = [&result](std::size_t offset, const char* what) {
-    result.fault_offset = offset;
-    result.fault = what;
-    return result;
-  };
-  if (bytes.size() < kora::kStreamSignatureSize || bytes.substr(0, kora::kStreamSignatureSize) != std::string_view(kora::kStreamSignature, kora::kStreamSignatureSize)) {
-    return fail(0, "missing signature \"HV#PIP#OK\"");
-  }
-  Cursor in{bytes, kora::kStreamSignatureSize};
-  std::string file;
-  for (;;) {
-    std::size_t record = in.at;
-    if (in.AtEnd()) return fail(record, "stream ends without an end record");
-    std::uint8_t kind = in.Byte();
-    if (kind == kora::kMsgEnd) {
-      if (!in.AtEnd()) return fail(in.at, "bytes after the end record");
-      result.ok = true;
-      return result;
-    }
-    if (kind == kora::kMsgNewFile) {
-      if (!ReadTerminated(in, file)) return fail(record, "file name without its terminating zero");
-    } else if (kind == kora::kMsgText) {
-      Message message;
-      message.file = file;
-      if (!ReadNumber(in, message.line) || !ReadNumber(in, message.column)) {
-        return fail(record, "message record cut short");
-      }
-      if (!ReadTerminated(in, message.text)) return fail(record, "message text without its terminating zero");
-      result.messages.push_back(std::move(message));
-    } else {
-      return fail(record, "unknown record kind");
-    }
-  }
+  StreamReader reader;
+  StreamFeed(reader, bytes, [&result](const Message& message) { result.messages.push_back(message); });
+  result.ok = StreamEnd(reader);
+  result.fault_offset = reader.fault_offset;
+  result.fault = reader.fault;
+  return result;
 }
 
 std::string FileName(const Message& message) {
@@ -77,8 +126,15 @@ std::string FileName(const Message& message) {
 
 std::string FormatMessage(const Message& message) {
   const std::string file = FileName(message);
-  if (file.empty()) return kNoFilePrefix + message.text;
-  return file + ":" + std::to_string(message.line) + ":" + std::to_string(message.column) + ": " + message.text;
+  std::string line;
+  if (file.empty()) {
+    line = kNoFilePrefix;
+  } else {
+    common::AppendPrintable(line, file);
+    line += ":" + std::to_string(message.line) + ":" + std::to_string(message.column) + ": ";
+  }
+  common::AppendPrintable(line, message.text);
+  return line;
 }
 
 }  // namespace msgview

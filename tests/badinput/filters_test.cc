@@ -1,5 +1,6 @@
 // The filters with input of every byte value and with standard input and
-// output that fail, close or crawl: the exact stream, exit status 0.
+// output that fail, close, crawl or are non-blocking: the exact stream and
+// exit status 0, or exit status 1 once a write has failed.
 #include <string>
 #include <vector>
 
@@ -99,22 +100,67 @@ TEST_P(Filters, SlowReaderGetsTheWholeStream) {
   EXPECT_EQ(Stream(records), run.out);
 }
 
-// Write errors are not noticed: the filter reads its input to the end.
-TEST_P(Filters, UnwritableOutputIsNoFault) {
+// Standard input and output are non-blocking pipes, fed and drained slowly:
+// a read or write that would block waits, and every byte arrives as in a
+// blocking run from a file.
+struct NonBlockingCase {
+  const char* name;
+  bool slow_writer;
+  Output output;
+};
+
+TEST_P(Filters, NonBlockingPipesLoseNoByte) {
+  const NonBlockingCase cases[] = {
+      {"SlowWriter", true, Output::Collect},
+      {"SlowReader", false, Output::SlowReader},
+      {"SlowWriterAndReader", true, Output::SlowReader},
+  };
+  std::string records;
+  const std::string input = ManyLines(GetParam(), 20000, records);
+  const Outcome blocking = RunOn(input, Output::Collect);
+  ASSERT_EQ(0, blocking.exit_code);
+  ASSERT_EQ(Stream(records), blocking.out);
+  for (const NonBlockingCase& c : cases) {
+    std::size_t taken = 0;
+    Outcome run = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = Input::Feed,
+                            .feed = FeedBytes(input, c.slow_writer, &taken), .output = c.output, .nonblocking = true});
+    ASSERT_FALSE(run.hung) << c.name;
+    EXPECT_EQ(0, run.signal) << c.name;
+    EXPECT_EQ(0, run.exit_code) << c.name;
+    EXPECT_EQ(input.size(), taken) << c.name;
+    EXPECT_EQ(blocking.out.size(), run.out.size()) << c.name;
+    EXPECT_TRUE(blocking.out == run.out) << c.name;
+    EXPECT_EQ("", run.err) << c.name;
+  }
+}
+
+// A write that fails (a reader gone, a full disk) ends in exit status 1, but
+// only after the whole input is read, so that the tool feeding the filter
+// is not stopped by a full pipe.
+TEST_P(Filters, UnwritableOutputDrainsInputAndEndsWithOne) {
   std::string records;
   const std::string input = ManyLines(GetParam(), 20000, records);
   for (Output output : {Output::ClosedReader, Output::Full}) {
     Outcome run = RunOn(input, output);
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(0, run.signal);
-    EXPECT_EQ(0, run.exit_code);
+    EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ("", run.err);
+    std::size_t taken = 0;
+    Outcome piped = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = Input::Feed,
+                              .feed = FeedBytes(input, false, &taken), .output = output});
+    ASSERT_FALSE(piped.hung);
+    EXPECT_EQ(0, piped.signal);
+    EXPECT_EQ(1, piped.exit_code);
+    EXPECT_EQ(input.size(), taken);
+    EXPECT_EQ("", piped.err);
   }
 }
 
 // Standard output is a file that may not grow past a limit (a full disk):
-// the writes past it fail unnoticed and the file keeps the stream's start.
-TEST_P(Filters, FileSizeLimitIsNoFault) {
+// the file keeps the stream's start, nothing is written after the failed
+// write, and the exit status tells that the stream is incomplete.
+TEST_P(Filters, FileSizeLimitEndsWithOne) {
   std::string records;
   scratch_.Write("in", ManyLines(GetParam(), 20000, records));
   constexpr rlim_t kLimit = 10000;
@@ -123,7 +169,7 @@ TEST_P(Filters, FileSizeLimitIsNoFault) {
                           .output_file = scratch_.path / "out", .file_size_limit = kLimit});
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(0, run.signal);
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ(std::optional<std::string>(Stream(records).substr(0, kLimit)), scratch_.Read("out"));
 }
 

@@ -97,9 +97,10 @@ const ScriptCase kScriptCases[] = {
        return out + "32760 Errors, No warnings, 32760 lines, T sec.\n";
      },
      1, Left::Nothing},
-    // One token of invalid bytes: its message is cut to the line's 159 characters.
+    // One token of invalid bytes: its message is cut to the line's 159
+    // characters, and each of the bytes kept is then printed as \001.
     {"ControlByteRun", [] { return std::string(kLimit, '\x01'); },
-     [] { return Error(1, "Unexpected token '" + std::string(159 - 18, '\x01')) + "1 Error, No warnings, 0 lines, T sec.\n"; },
+     [] { return Error(1, "Unexpected token '" + Repeat("\\001", 159 - 18)) + "1 Error, No warnings, 0 lines, T sec.\n"; },
      1, Left::Nothing},
     {"HighByteRun",
      [] {
@@ -335,6 +336,54 @@ TEST(ScriptNames, UnwritableOutputPrintedAsOnDisk) {
   EXPECT_EQ(kBanner + "Error keys.krs 2: Can't write file my out.krb.\n1 Error, No warnings, 1 lines, T sec.\n",
             MaskTime(run.out));
 }
+
+// Control bytes in what the compiler echoes (a token, a string, a file
+// name) are printed as \ooo: no escape sequence reaches the terminal, and a
+// line feed in a name cannot forge a line of its own. Each report is one
+// line.
+struct ControlByteCase {
+  std::string name;
+  std::string script_name;  // on disk, "" for none
+  std::string script;
+  std::vector<std::string> args;
+  std::string out;          // after the banner, times as "T sec."
+  int exit_code;
+};
+
+void PrintTo(const ControlByteCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kForged = "x\nError FORGED 1";
+const ControlByteCase kControlByteCases[] = {
+    {"EscapesInAString", "T.KRS", "\"\x1b]0;PWNED\x07\x1b[2J\"\n", {"T", "T"},
+     Error(1, "Unexpected '\"\\033]0;PWNED\\007\\033[2J\"'.") + "1 Error, No warnings, 1 lines, T sec.\n", 1},
+    {"BytesOfAToken", "T.KRS", "a : CursorUp;\n\x01\x1f\x7f b;\n", {"T", "T"},
+     Error(2, "Unexpected token '\\001\\037\\177'.") + Error(2, "Unexpected ';'.") + Error(3, "Unexpected end of file.") +
+         "3 Fatal Errors, No warnings, 2 lines, T sec.\n",
+     1},
+    // A tab is shown as it is.
+    {"TabInAString", "T.KRS", "'a\tb'\n", {"T", "T"}, Error(1, "Unexpected ''a\tb''.") + "1 Error, No warnings, 1 lines, T sec.\n", 1},
+    {"LineFeedInTheScriptName", kForged + ".KRS", "a : CursorUp\n", {kForged, "o"},
+     "Error x\\012Error FORGED 1.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
+    {"MissingScript", "", "", {kForged, "o"}, "File x\\012Error FORGED 1.KRS not found.\n" + kUsage, 2},
+    {"UncreatableOutput", "T.KRS", "a : CursorUp;\n", {"T", "no\x1b[2J/o"},
+     "Can't create new file no\\033[2J/o.KRB.\n" + kUsage, 2},
+};
+
+class ControlBytes : public testing::TestWithParam<ControlByteCase> {};
+
+TEST_P(ControlBytes, OneLinePerReport) {
+  const ControlByteCase& c = GetParam();
+  ScratchDir scratch;
+  if (!c.script_name.empty()) scratch.Write(c.script_name, c.script);
+  Outcome run = RunChild({.program = KORA_PROGRAM, .args = c.args, .dir = scratch.path});
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(c.exit_code, run.exit_code);
+  EXPECT_EQ(kBanner + c.out, MaskTime(run.out));
+  for (char ch : run.out) EXPECT_FALSE(((ch >= 0 && ch < 0x20) && ch != '\t' && ch != '\n') || ch == 0x7f) << int{ch};
+}
+
+INSTANTIATE_TEST_SUITE_P(Kora, ControlBytes, testing::ValuesIn(kControlByteCases),
+                         [](const testing::TestParamInfo<ControlByteCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace badinput

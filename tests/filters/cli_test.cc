@@ -132,12 +132,14 @@ TEST(Pipes, SmallPiecesGiveTheSameStream) {
   EXPECT_EQ(Small.out, Whole.out);
 }
 
+// The filter reads on to the end, so the feeding tool is not stopped, and
+// tells with exit status 1 that its stream was lost.
 TEST(Pipes, ReaderThatClosesEarlyNeitherHangsNorKills) {
   const std::string In = ManyLines(200000);  // megabytes of output into a closed pipe
   for (const char* Path : {HRCFILT_PATH, PRCFILT_PATH, LIBFILT_PATH}) {
     Outcome r = RunProgram(Path, AtOnce(In), {.Out = Output::ClosedReader, .DeadlineSeconds = 30});
     EXPECT_FALSE(r.hung) << Path << " did not end";
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << Path << " status " << r.status;
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << Path << " status " << r.status;
   }
 }
 

@@ -146,14 +146,107 @@ TEST(Frame, PartialAndInterruptedWritesLoseNoByte) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(Frame, FailedWritesAreIgnored) {
+// Reads and writes on non-blocking descriptors that report EAGAIN: the
+// frame waits for the descriptor each time and goes on, and the stream is
+// the one a blocking run gives.
+struct WouldBlockCase {
+  const char* name;
+  FakeIoOptions options;
+};
+
+void PrintTo(const WouldBlockCase& c, std::ostream* os) { *os << c.name; }
+
+const WouldBlockCase kWouldBlockCases[] = {
+    {"ReadsWait", {.read_pieces = {700, 3, 32000}, .read_eagain_every = 2}},
+    // The second read is the first to block: it must not end the input.
+    {"SecondReadWaits", {.read_eagain_every = 2}},
+    {"WritesWait", {.write_max = 999, .write_eagain_every = 2}},
+    {"WholeBlocksWait", {.write_eagain_every = 2}},
+    {"BothWaitAndAreInterrupted",
+     {.read_pieces = {1, 5, 4000}, .read_eintr_every = 7, .read_eagain_every = 3, .write_max = 5000, .write_eintr_every = 5,
+      .write_eagain_every = 3}},
+};
+
+class WouldBlock : public testing::TestWithParam<WouldBlockCase> {};
+
+TEST_P(WouldBlock, NoByteLostAndNoEarlyEnd) {
   const std::string in = LongInput();
+  const FakeRun whole = RunLib(in);
+  const FakeRun r = RunLib(in, GetParam().options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, whole.out);
+  EXPECT_EQ(r.consumed, in.size());
+  EXPECT_GT(r.input_waits + r.output_waits, 0u);
+  EXPECT_EQ(r.input_waits > 0, GetParam().options.read_eagain_every > 0);
+  EXPECT_EQ(r.output_waits > 0, GetParam().options.write_eagain_every > 0);
+  EXPECT_EQ(r.stray_waits, 0u);
+  EXPECT_EQ(r.busy_retries, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, WouldBlock, testing::ValuesIn(kWouldBlockCases),
+                         [](const testing::TestParamInfo<WouldBlockCase>& i) { return std::string(i.param.name); });
+
+// A write that fails outright: nothing more is written, so the output holds
+// exactly the stream's bytes up to the failure; the input is still read to
+// its end, and the exit status is 1.
+struct LostWriteCase {
+  const char* name;
+  FakeIoOptions options;
+  std::size_t kept;         // bytes of the whole stream that were written
+  std::size_t write_calls;  // the failed call is the last one
+};
+
+void PrintTo(const LostWriteCase& c, std::ostream* os) { *os << c.name; }
+
+const LostWriteCase kLostWriteCases[] = {
+    {"EveryWriteFails", {.write_fails = true}, 0, 1},
+    {"FirstBlockFails", {.write_fails_at = 1}, 0, 1},
+    {"SecondBlockFails", {.write_fails_at = 2}, 32000, 2},
+    {"FailsInsideABlock", {.write_max = 999, .write_fails_at = 4}, 3 * 999, 4},
+    {"FailsAfterAWait", {.write_eagain_every = 2, .write_fails_at = 3}, 32000, 3},
+};
+
+class LostWrite : public testing::TestWithParam<LostWriteCase> {};
+
+TEST_P(LostWrite, NothingMoreWrittenInputDrainedStatusOne) {
+  const std::string in = LongInput();
+  const FakeRun whole = RunLib(in);
+  const FakeRun r = RunLib(in, GetParam().options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.consumed, in.size());  // the whole input is still read
+  EXPECT_EQ(r.out, whole.out.substr(0, GetParam().kept));
+  EXPECT_EQ(r.write_calls, GetParam().write_calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, LostWrite, testing::ValuesIn(kLostWriteCases),
+                         [](const testing::TestParamInfo<LostWriteCase>& i) { return std::string(i.param.name); });
+
+// The last, partial block is the one lost.
+TEST(Frame, FailedFinalFlushEndsWithOne) {
+  const std::string in = LongInput();
+  const FakeRun whole = RunLib(in);
+  ASSERT_EQ(whole.writes.size(), whole.out.size() / 32000 + 1);
+  FakeIoOptions opt;
+  opt.write_fails_at = whole.writes.size();
+  const FakeRun r = RunLib(in, opt);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, whole.out.substr(0, whole.out.size() / 32000 * 32000));
+}
+
+// A frame that lost a write writes all of its next run.
+TEST(Frame, NextRunAfterALostWriteIsWhole) {
+  const std::string in = LongInput();
+  const FakeRun whole = RunLib(in);
+  filters::LibConverter lib;
   FakeIoOptions opt;
   opt.write_fails = true;
-  FakeRun r = RunLib(in, opt);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.consumed, in.size());  // the whole input is still read
-  EXPECT_TRUE(r.out.empty());
+  FakeIo io(in, opt);
+  filters::Frame frame(io);
+  EXPECT_EQ(filters::RunFilter(frame, lib), 1);
+  opt.write_fails = false;
+  io.run = {};
+  EXPECT_EQ(filters::RunFilter(frame, lib), 0);
+  EXPECT_EQ(io.run.out, whole.out);
 }
 
 TEST(Frame, FailedReadEndsTheInput) {

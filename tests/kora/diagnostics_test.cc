@@ -112,5 +112,30 @@ TEST(ReportedList, FatalStopsAreReportedAtTheCurrentToken) {
   EXPECT_EQ("Parser Stack Overflow.", c.diagnostics.reported[1].message);
 }
 
+// The printed line shows the control bytes of the script and of the file
+// name as \ooo, after the message was cut to 159 characters; the list keeps
+// the message as cut, raw, for programs that place it in the script.
+TEST(ReportedList, KeepsRawTextWhereTheConsoleEscapes) {
+  Compile c;
+  c.driver.InputPath = "a\nb.KRS";
+  c.lexer.LineNumber = 3;
+  const std::string string = "\"\x1b]0;PWNED\x07\x1b[2J\"";
+  const std::string script = string + " " + std::string(200, '\x01') + "\x1a";
+  c.lexer.ScriptText.assign(script.begin(), script.end());
+  const auto end = static_cast<std::uint32_t>(string.size());
+  ReportError(c, "Unexpected '%s'.", Span{0, end});
+  ReportError(c, "Unexpected token '%s'.", Span{end + 1, end + 201});
+  ASSERT_EQ(2u, c.diagnostics.reported.size());
+  EXPECT_EQ("Unexpected '\"\x1b]0;PWNED\x07\x1b[2J\"'.", c.diagnostics.reported[0].message);
+  const std::string cut = "Unexpected token '" + std::string(159 - 18, '\x01');
+  EXPECT_EQ(cut, c.diagnostics.reported[1].message);
+  std::string escaped_run;
+  for (int i = 0; i < 159 - 18; ++i) escaped_run += "\\001";
+  EXPECT_EQ(
+      "Error a\\012b.KRS 3: Unexpected '\"\\033]0;PWNED\\007\\033[2J\"'.\n"
+      "Error a\\012b.KRS 3: Unexpected token '" + escaped_run + "\n",
+      c.diagnostics.console);
+}
+
 }  // namespace
 }  // namespace kora

@@ -210,5 +210,47 @@ TEST(KrbdumpProgram, UnwritableCodeIsACommentAndExitCodeThree) {
   std::filesystem::remove(name);
 }
 
+// Control bytes of the file name and of the file's contents reach standard
+// error as \ooo: each message is one line and holds no escape sequence.
+TEST(KrbdumpProgram, ControlBytesInMessagesAreEscaped) {
+  const std::string stem = TempName("ctl");
+  const std::string raw = stem + "\n\x1b]0;PWNED\x07\x1b[2J";
+  const std::string shown = stem + "\\012\\033]0;PWNED\\007\\033[2J";
+  Bytes good = CompileScript("CTRL-k + b : CursorUp;");
+  ASSERT_EQ(109u, good.size());
+  Bytes bad_name = good;
+  bad_name[50] = 0x1b;  // the command name's first letter: see the corruptions above
+  bad_name[51] = '\n';
+  Bytes lost_key = CompileScript("a : CursorUp;");
+  ASSERT_FALSE(lost_key.empty());
+  lost_key[(lost_key[38] | lost_key[39] << 8)] = '#';  // its one key entry's code
+  const Bytes short_file(5, 'x');
+  struct Case {
+    const char* what;
+    const Bytes* file;  // written under the raw name; none: no such file
+    std::string arg;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {"missing", nullptr, raw + ".KRB", 1, "krbdump: " + shown + ".KRB: cannot open the file\n"},
+      {"short", &short_file, raw + ".KRB", 1,
+       "krbdump: " + shown + ".KRB: offset 0: file of 5 bytes is too short (at least 82)\n"},
+      {"fault", &bad_name, raw + ".KRB", 1,
+       "krbdump: " + shown + ".KRB: offset 49: command name '\\033\\012rsorUp' cannot be written in a script\n"},
+      {"lost", &lost_key, raw + ".KRB", 3,
+       "krbdump: " + shown + ".KRB: key code 35 cannot be written in a script; its bindings are left as comments\n"},
+      {"option", nullptr, "-\x1b[2J\n", 2, "krbdump: unknown option '-\\033[2J\\012'\nusage: krbdump [--html] FILE\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.file != nullptr) WriteFile(raw + ".KRB", *c.file);
+    const Outcome run = RunCommand({Program(), c.arg});
+    std::filesystem::remove(raw + ".KRB");
+    EXPECT_EQ(c.exit_code, run.exit_code) << c.what;
+    EXPECT_EQ(c.err, run.err.substr(0, c.err.size())) << c.what;
+    const std::string first_line = run.err.substr(0, run.err.find('\n'));
+    for (char ch : first_line) EXPECT_FALSE((ch >= 0 && ch < 0x20 && ch != '\t') || ch == 0x7f) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace krbdump

@@ -83,6 +83,10 @@ struct ChildFds {
     const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) FailSetup(fds.report, "setrlimit");
   }
+  if (launch.memory_limit) {
+    const rlimit limit{*launch.memory_limit, *launch.memory_limit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) FailSetup(fds.report, "setrlimit");
+  }
   if (launch.body) {
     close(fds.report);
     _exit(launch.body());
@@ -153,6 +157,7 @@ bool OpenInput(const Launch& launch, int& in_fd, int& feed_fd) {
       if (pipe2(fds, O_CLOEXEC) != 0) return false;
       in_fd = fds[0];
       feed_fd = fds[1];
+      if (launch.nonblocking && fcntl(in_fd, F_SETFL, O_NONBLOCK) != 0) return false;
       break;
     }
   }
@@ -199,6 +204,7 @@ Outcome RunChild(const Launch& launch) {
       child.out = fds[1];
       // A small pipe makes a slow reader block the writer often.
       if (launch.output == Output::SlowReader) fcntl(child.out, F_SETPIPE_SZ, 4096);
+      if (launch.nonblocking) fcntl(child.out, F_SETFL, O_NONBLOCK);
     }
   }
   int err_fds[2] = {-1, -1};
@@ -318,6 +324,21 @@ Outcome RunChild(const Launch& launch) {
   if (WIFEXITED(outcome.status)) outcome.exit_code = WEXITSTATUS(outcome.status);
   if (WIFSIGNALED(outcome.status)) outcome.signal = WTERMSIG(outcome.status);
   return outcome;
+}
+
+std::function<void(int fd, pid_t child)> FeedBytes(std::string bytes, bool slow, std::size_t* taken) {
+  return [bytes = std::move(bytes), slow, taken](int fd, pid_t) {
+    std::size_t done = 0;
+    for (long writes = 1; done < bytes.size(); ++writes) {
+      const std::size_t piece = slow ? std::min<std::size_t>(97, bytes.size() - done) : bytes.size() - done;
+      const ssize_t n = write(fd, bytes.data() + done, piece);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the child has gone
+      done += static_cast<std::size_t>(n);
+      if (slow && writes % 64 == 0) Pause(1000000);
+    }
+    if (taken != nullptr) *taken = done;
+  };
 }
 
 std::string NoUnprivilegedRun() {

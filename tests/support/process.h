@@ -48,7 +48,11 @@ struct Launch {
   Output output = Output::Collect;
   std::filesystem::path output_file{};  // for Output::File
   bool merged = false;                // standard error into standard output, in order
+  // The child's ends of a Feed input pipe and of an output pipe are
+  // O_NONBLOCK, so that its reads and writes may fail with EAGAIN.
+  bool nonblocking = false;
   std::optional<rlim_t> file_size_limit{};
+  std::optional<rlim_t> memory_limit{};  // RLIMIT_AS, in bytes
   // When run by root: run as the unprivileged user 65534, so that
   // permissions bite. The program is then run from a copy in a directory
   // that user can reach; `dir` must be reachable too (ScratchDir::Reach).
@@ -74,6 +78,13 @@ struct Outcome {
 };
 
 Outcome RunChild(const Launch& launch);
+
+// A feed for Input::Feed that writes `bytes`: at once, or as a slow writer
+// in pieces of 97 bytes with pauses, so that the child often finds its input
+// empty. `taken`, when given, counts the bytes that went into the pipe (a
+// child that ends before it has read its input takes fewer); it must
+// outlive the run.
+std::function<void(int fd, pid_t child)> FeedBytes(std::string bytes, bool slow = false, std::size_t* taken = nullptr);
 
 // Why a child cannot be run unprivileged here, or empty when it can (as
 // root, or when this process is not root at all).

@@ -2,7 +2,9 @@
 // The child-process runner, the scratch directory and the time mask that
 // every suite relies on: what a child gets, what comes back, and what is
 // left afterwards.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +48,18 @@ const RunCase kRunCases[] = {
      {.program = "/bin/cat", .input = Input::Feed, .feed = [](int fd, pid_t) { (void)!write(fd, "fed", 3); }}, "fed",
      "", 0},
     {"Body", {.body = [] { return static_cast<int>(write(STDOUT_FILENO, "body", 4)); }}, "body", "", 4},
+    // Exit code 3: both the input pipe and the output pipe are non-blocking.
+    {"NonBlocking",
+     {.input = Input::Feed, .nonblocking = true,
+      .body = [] { return ((fcntl(0, F_GETFL) & O_NONBLOCK) ? 1 : 0) + ((fcntl(1, F_GETFL) & O_NONBLOCK) ? 2 : 0); }},
+     "", "", 3},
+    {"MemoryLimit",
+     {.memory_limit = rlim_t{1} << 30,
+      .body = [] {
+        rlimit limit{};
+        return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur == rlim_t{1} << 30 ? 0 : 1;
+      }},
+     "", "", 0},
 };
 
 TEST(RunChild, WhatTheChildGetsAndGives) {
@@ -58,6 +72,25 @@ TEST(RunChild, WhatTheChildGetsAndGives) {
     EXPECT_EQ(c.err, run.err) << c.name;
     EXPECT_EQ(c.out.size(), run.out_size) << c.name;
   }
+}
+
+// Fed at once or slowly, every byte arrives and is counted.
+TEST(RunChild, FeedBytes) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += "line " + std::to_string(i) + "\n";
+  for (bool slow : {false, true}) {
+    std::size_t taken = 0;
+    const Outcome run = RunChild({.program = "/bin/cat", .input = Input::Feed, .feed = FeedBytes(bytes, slow, &taken)});
+    EXPECT_EQ(0, run.exit_code) << slow;
+    EXPECT_TRUE(bytes == run.out) << slow;
+    EXPECT_EQ(bytes.size(), taken) << slow;
+  }
+  // A child that reads nothing takes what the pipe holds, not all.
+  std::size_t taken = 0;
+  const Outcome run = RunChild({.program = "/bin/true", .input = Input::Feed,
+                                .feed = FeedBytes(std::string(1 << 20, 'x'), false, &taken)});
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_LT(taken, std::size_t{1} << 20);
 }
 
 TEST(RunChild, InputAndOutputFiles) {

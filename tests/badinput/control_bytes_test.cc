@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// Names and texts from a program's input that hold control bytes: each
+// message is one line, and no control byte but the tab reaches the
+// terminal; the bytes are shown as \ooo.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/scratch_dir.h"
+
+namespace badinput {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kora_test;
+
+// A line feed that would forge a line, and the escape sequences that
+// retitle a terminal and clear it.
+const std::string kRaw = "x\n\x1b]0;PWNED\x07\x1b[2J";
+const std::string kShown = "x\\012\\033]0;PWNED\\007\\033[2J";
+
+// Exactly one line feed per line and no other control byte but the tab.
+bool OnlyWholeLines(const std::string& text) {
+  for (char ch : text)
+    if (((ch >= 0 && ch < 0x20) && ch != '\t' && ch != '\n') || ch == 0x7F) return false;
+  return text.empty() || text.back() == '\n';
+}
+
+struct KitprepCase {
+  std::string name;
+  std::string install;  // the argument, below the scratch directory; {raw} stands for kRaw
+  bool with_help_files;
+  std::string out;
+  std::string err;      // {dir} stands for the scratch directory, {shown} for kShown
+};
+
+void PrintTo(const KitprepCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kConfigsDone = "Creating zlink.cfg... done.\nCreating zelvoc.cfg... done.\n";
+const std::string kAborting = "kitprep aborting...\n";
+
+const KitprepCase kKitprepCases[] = {
+    {"HelpFileName", "kit", true, kConfigsDone + "Creating .INF files... done.\n",
+     "bookmake.exe returned error processing {shown}.hlp\n" + kAborting},
+    {"MissingInstallPath", "{raw}", false, "", "Unable to change to {dir}/{shown}: No such file or directory\n"},
+    {"InstallPathWithoutHelpFiles", "kit{raw}", false, kConfigsDone,
+     "Unable to find any .hlp files in {dir}/kit{shown}\n" + kAborting},
+};
+
+std::string Fill(std::string text, const fs::path& dir) {
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{dir}", dir.string()}, {"{raw}", kRaw}, {"{shown}", kShown}}) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+  }
+  return text;
+}
+
+class KitprepControlBytes : public testing::TestWithParam<KitprepCase> {};
+
+TEST_P(KitprepControlBytes, OneLinePerMessage) {
+  const KitprepCase& c = GetParam();
+  ScratchDir scratch;
+  for (const std::string& kit : {std::string("kit"), "kit" + kRaw}) {
+    fs::create_directories(scratch.path / kit / "bin");
+    fs::copy_file(KITPREP_DEMO_KIT "/bin/bookmake.exe", scratch.path / kit / "bin/bookmake.exe");
+  }
+  // The demo converter refuses a help file whose first line is "fail".
+  if (c.with_help_files) scratch.Write("kit/bin/" + kRaw + ".hlp", "fail\n");
+  Outcome run = RunChild({.program = KITPREP_PROGRAM, .args = {Fill("{dir}/" + c.install, scratch.path)}, .dir = scratch.path});
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ(c.out, run.out);
+  EXPECT_EQ(Fill(c.err, scratch.path), run.err);
+  EXPECT_TRUE(OnlyWholeLines(run.err)) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kitprep, KitprepControlBytes, testing::ValuesIn(kKitprepCases),
+                         [](const testing::TestParamInfo<KitprepCase>& info) { return info.param.name; });
+
+// The program's own name, as it was started, in the usage text.
+TEST(KitprepControlBytes, ProgramNameInUsage) {
+  ScratchDir scratch;
+  const fs::path link = scratch.path / ("kit" + kRaw + "prep");
+  fs::create_symlink(KITPREP_PROGRAM, link);
+  Outcome run = RunChild({.program = link.string(), .dir = scratch.path});
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(1, run.exit_code);
+  const std::string shown = "kit" + kShown + "prep";
+  EXPECT_EQ(shown + ": Usage:  " + shown + " HALVPATH\nHALVPATH: full path to QUILLKIT installation\n", run.err);
+}
+
+}  // namespace
+}  // namespace badinput
