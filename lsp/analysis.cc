@@ -399,6 +399,7 @@ static_assert(kTokenIdentifier == kora::kIdentifier && kTokenEof == kora::kEof &
               kTokenSemicolon == kora::kSemicolon && kTokenColon == kora::kColon && kTokenPlus == kora::kPlus &&
               kTokenCaret == kora::kCaret && kTokenAt == kora::kAt && kTokenEnd == kora::kEndKeyword &&
               kTokenLeftParen == kora::kLeftParen && kTokenComma == kora::kComma && kTokenMinus == kora::kMinus &&
+              kTokenCtrl == kora::kCtrl && kTokenAlt == kora::kAlt && kTokenShift == kora::kShift &&
               kTokenBegin == kora::kBegin && kTokenMacro == kora::kMacro);
 
 const std::vector<BuiltinCommand>& BuiltinCommands() {

@@ -107,7 +107,10 @@ inline constexpr int kTokenAt = 12;
 inline constexpr int kTokenEnd = 13;
 inline constexpr int kTokenLeftParen = 22;
 inline constexpr int kTokenComma = 33;
+inline constexpr int kTokenCtrl = 37;
 inline constexpr int kTokenMinus = 38;
+inline constexpr int kTokenAlt = 39;
+inline constexpr int kTokenShift = 40;
 inline constexpr int kTokenBegin = 41;
 inline constexpr int kTokenMacro = 42;
 

@@ -67,6 +67,16 @@ std::size_t FindLengthName(std::string_view text) {
   return std::string_view::npos;
 }
 
+// True when the text holds a whole line of the form "Name: value".
+bool HasHeaderLine(std::string_view text) {
+  for (std::size_t eol = text.find("\r\n"); eol != std::string_view::npos; eol = text.find("\r\n")) {
+    const std::size_t colon = text.substr(0, eol).find(':');
+    if (colon != std::string_view::npos && colon > 0) return true;
+    text.remove_prefix(eol + 2);
+  }
+  return false;
+}
+
 }  // namespace
 
 void FrameReader::Drop(std::size_t count) {
@@ -94,12 +104,21 @@ void FrameReader::SkipToNextHeader(std::size_t from) {
 }
 
 FrameStatus FrameReader::Next(std::string& body, std::string& problem) {
+  if (resyncing_) {
+    // After a broken header, whatever comes up to the next Content-Length
+    // belongs to it.
+    SkipToNextHeader(0);
+    const std::string_view rest = std::string_view(buffer_).substr(start_);
+    if (rest.size() < kLengthName.size()) return FrameStatus::kNeedMore;
+    resyncing_ = false;
+  }
   const std::string_view rest = std::string_view(buffer_).substr(start_);
   const std::size_t end = rest.find(kHeaderEnd);
   if (end == std::string_view::npos || end > kMaxHeaderBytes) {
     if (rest.size() <= kMaxHeaderBytes) return FrameStatus::kNeedMore;
     problem = "header block longer than " + std::to_string(kMaxHeaderBytes) + " bytes";
-    SkipToNextHeader(1);
+    Drop(1);
+    resyncing_ = true;
     return FrameStatus::kBadHeader;
   }
   std::size_t length = 0;
@@ -109,11 +128,12 @@ FrameStatus FrameReader::Next(std::string& body, std::string& problem) {
     const std::size_t later = FindLengthName(rest.substr(1, end - 1));
     std::size_t ignored = 0;
     std::string unused;
-    if (later != std::string_view::npos && ParseHeader(rest.substr(later + 1, end - later - 1), ignored, unused)) {
+    if (later != std::string_view::npos && !HasHeaderLine(rest.substr(0, later + 1)) &&
+        ParseHeader(rest.substr(later + 1, end - later - 1), ignored, unused)) {
       Drop(later + 1);
     } else {
       Drop(end + kHeaderEnd.size());
-      SkipToNextHeader(0);
+      resyncing_ = true;
     }
     return FrameStatus::kBadHeader;
   }

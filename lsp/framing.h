@@ -35,6 +35,7 @@ class FrameReader {
 
   std::string buffer_;
   std::size_t start_ = 0;  // bytes before this are consumed
+  bool resyncing_ = false;  // dropping bytes up to the next header
 };
 
 // The body with its header, ready to write.

@@ -105,6 +105,7 @@ Place PlaceBefore(const Analysis& analysis, std::uint32_t offset) {
   enum State { kItem, kKeys, kAssignmentCommands, kMacroName, kMacroBody, kMacroEnd } state = kItem;
   int depth = 0;
   int last = 0;
+  int before_last = 0;
   bool first = true;
   for (const Token& token : analysis.tokens) {
     if (token.range.end > offset || token.terminal == kTokenEof) break;
@@ -143,7 +144,14 @@ Place PlaceBefore(const Analysis& analysis, std::uint32_t offset) {
     // A script header is "SCRIPT name ;": the item starts after it.
     if (first && t == kTokenScript) state = kMacroEnd;
     first = false;
+    before_last = last;
     last = t;
+  }
+  // A modifier's "-" and a "+" only ever come before a key, also where an
+  // earlier error has confused the rest.
+  if (last == kTokenPlus || (last == kTokenMinus && (before_last == kTokenCtrl || before_last == kTokenAlt ||
+                                                     before_last == kTokenShift))) {
+    return Place::kKey;
   }
   switch (state) {
     case kItem:

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include <memory>
+#include <set>
 
 #include "analysis.h"
 #include "queries.h"
@@ -204,8 +205,10 @@ json Server::Request(const std::string& method, const json& params) {
     shut_down_ = true;
     return nullptr;
   }
-  const bool on_document = method.rfind("textDocument/", 0) == 0;
-  if (on_document) {
+  static const std::set<std::string> kDocumentMethods = {"textDocument/completion", "textDocument/hover",
+                                                         "textDocument/definition", "textDocument/documentSymbol",
+                                                         "textDocument/references"};
+  if (kDocumentMethods.count(method) != 0) {
     const std::string uri = UriOf(params);
     Document* document = documents_.Find(uri);
     const auto position = [&] { return PositionMember(params, "position"); };
