@@ -100,6 +100,22 @@ std::string ResolveFileName(const std::string& name) {
   return found ? dir + best : name;
 }
 
+std::size_t KeepTextModeBytes(std::uint8_t* bytes, std::size_t count, bool& ended) {
+  std::size_t end = count;
+  if (const void* stop26 = std::memchr(bytes, 26, count)) {
+    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop26) - bytes);
+    ended = true;
+  }
+  // Text up to the first carriage return stays where it is.
+  const void* first13 = std::memchr(bytes, 13, end);
+  std::size_t i = first13 == nullptr ? end : static_cast<std::size_t>(static_cast<const std::uint8_t*>(first13) - bytes);
+  std::size_t kept = i;
+  for (; i < end; ++i) {
+    if (bytes[i] != 13) bytes[kept++] = bytes[i];
+  }
+  return kept;
+}
+
 bool OpenText(TextReader& reader, const std::string& path) {
   do {
     reader.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -128,19 +144,7 @@ long ReadText(TextReader& reader, std::uint8_t* buffer, std::size_t capacity) {
       reader.at_end = true;
       break;
     }
-    std::size_t end = kept + static_cast<std::size_t>(n);
-    // Text up to the first carriage return or byte 26 stays where it is.
-    const void* stop26 = std::memchr(buffer + kept, 26, end - kept);
-    if (stop26 != nullptr) {
-      end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop26) - buffer);
-      reader.at_end = true;
-    }
-    const void* first13 = std::memchr(buffer + kept, 13, end - kept);
-    std::size_t i = first13 == nullptr ? end : static_cast<std::size_t>(static_cast<const std::uint8_t*>(first13) - buffer);
-    kept = i;
-    for (; i < end; ++i) {
-      if (buffer[i] != 13) buffer[kept++] = buffer[i];
-    }
+    kept += KeepTextModeBytes(buffer + kept, static_cast<std::size_t>(n), reader.at_end);
   }
   return static_cast<long>(kept);
 }

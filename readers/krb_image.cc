@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "keycodes.h"
-#include "krb_format.h"
+#include "format/keycodes.h"
+#include "format/krb_layout.h"
 
 namespace krbdump {
 
