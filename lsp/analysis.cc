@@ -1,13 +1,11 @@
 #include "analysis.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
-#include "actions.h"
 #include "compile.h"
 #include "driver.h"
-#include "keycodes.h"
+#include "format/keycodes.h"
 #include "lexer.h"
 #include "parser.h"
 
@@ -67,7 +65,6 @@ void Tokenize(const ScriptMap& map, std::vector<ScriptToken>& tokens, std::vecto
   auto c = std::make_unique<kora::Compile>();
   kora::LoadScriptText(*c, map.text);
   c->parser.Reporting = false;
-  kora::BuildTerminalTable(*c);
   const std::string_view text = map.text;
   std::uint32_t gap = 0;
   for (;;) {
@@ -90,15 +87,6 @@ void Tokenize(const ScriptMap& map, std::vector<ScriptToken>& tokens, std::vecto
     tokens.push_back(ScriptToken{terminal, span});
   }
 }
-
-// One message of the compiler, at a span of the script text or, without
-// one, at a line.
-struct CompilerMessage {
-  int line = 0;
-  bool has_span = false;
-  kora::Span span;
-  std::string message;
-};
 
 // Where each line of the script text starts, lines counted as the
 // compiler counts them (from 1, at every newline byte).
@@ -124,38 +112,13 @@ class LineStarts {
 
 // Runs one compile of the script text; the configuration image is thrown
 // away.
-std::vector<CompilerMessage> RunCompiler(const std::string& script, const std::string& file_name) {
-  std::vector<CompilerMessage> messages;
+std::vector<kora::Diagnostic> RunCompiler(const std::string& script, const std::string& file_name) {
   auto c = std::make_unique<kora::Compile>();
-  kora::LoadScriptText(*c, script);
   c->driver.InputPath = file_name;
   c->driver.OutputPath = file_name;
-  c->driver.OutputFile = "/nonexistent/kora-lsp.krb";
-  try {
-    kora::InitNameTable(*c);
-    kora::ParseScript(*c);
-  } catch (const kora::FatalStop&) {
-  }
-  const std::string prefix = "Error " + file_name + " ";
-  std::string_view console = c->driver.console;
-  while (!console.empty()) {
-    const std::size_t eol = console.find('\n');
-    std::string_view line = console.substr(0, eol);
-    console = eol == std::string_view::npos ? std::string_view() : console.substr(eol + 1);
-    CompilerMessage message;
-    if (line.substr(0, prefix.size()) == prefix) {
-      line.remove_prefix(prefix.size());
-      const std::size_t colon = line.find(": ");
-      message.line = std::atoi(std::string(line.substr(0, colon)).c_str());
-      message.message = std::string(line.substr(colon + 2));
-    } else {
-      message.line = c->driver.LineNumber;
-      message.message = std::string(line);
-    }
-    if (message.message.rfind("Can't write file", 0) == 0) continue;
-    messages.push_back(std::move(message));
-  }
-  return messages;
+  c->driver.output = kora::DiscardImage;
+  kora::CompileText(*c, script);
+  return std::move(c->diagnostics.reported);
 }
 
 bool IsKeyToken(int terminal) {
@@ -457,7 +420,7 @@ Analysis Analyze(std::string_view document, const std::string& file_name) {
   scan.Run();
 
   const LineStarts lines(map.text);
-  for (const CompilerMessage& message : RunCompiler(map.text, file_name)) {
+  for (const kora::Diagnostic& message : RunCompiler(map.text, file_name)) {
     Finding finding;
     finding.message = message.message;
     finding.range = message.has_span ? map.ToDocument(message.span) : map.ToDocument(lines.Line(message.line));
