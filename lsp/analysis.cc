@@ -25,25 +25,34 @@ constexpr char kBoundFirst[] = "The key sequence is bound here first.";
 // byte and of the end.
 struct ScriptMap {
   std::string text;
+  // Empty when every byte is kept: then offsets are the document's.
   std::vector<std::uint32_t> origin;
 
   explicit ScriptMap(std::string_view document) {
-    text.reserve(document.size());
-    origin.reserve(document.size() + 1);
+    const std::size_t kept = std::min(document.find('\x1a'), document.size());
+    if (document.substr(0, kept).find('\r') == std::string_view::npos) {
+      text.assign(document.substr(0, kept));
+      return;
+    }
+    text.reserve(kept);
+    origin.reserve(kept + 1);
     std::uint32_t at = 0;
-    for (; at < document.size() && document[at] != 26; ++at) {
+    for (; at < kept; ++at) {
       if (document[at] == 13) continue;
       text.push_back(document[at]);
       origin.push_back(at);
     }
     origin.push_back(at);
   }
+  std::uint32_t Origin(std::uint32_t at) const {
+    if (origin.empty()) return std::min<std::uint32_t>(at, static_cast<std::uint32_t>(text.size()));
+    return origin[std::min<std::size_t>(at, origin.size() - 1)];
+  }
   ByteRange ToDocument(kora::Span span) const {
-    const auto clamp = [&](std::uint32_t at) { return origin[std::min<std::size_t>(at, origin.size() - 1)]; };
-    ByteRange range{clamp(span.start), clamp(span.end)};
+    ByteRange range{Origin(span.start), Origin(span.end)};
     // A span's end is one past its last byte, which a dropped carriage
     // return may push away: end right behind the last byte instead.
-    if (span.end > span.start && span.end <= text.size()) range.end = clamp(span.end - 1) + 1;
+    if (span.end > span.start && span.end <= text.size()) range.end = Origin(span.end - 1) + 1;
     return range;
   }
 };
@@ -276,7 +285,7 @@ class StructureScan {
         Take();
       } else if (Is(kora::kIdentifier)) {
         const ScriptToken& name = Take();
-        out_.uses.push_back(NameUse{std::string(TextOf(map_, name.span)), map_.ToDocument(name.span)});
+        out_.uses.push_back(NameUse{map_.ToDocument(name.span)});
         if (Is(kora::kLeftParen)) Parameters();
       } else if (Is(kora::kColon) && depth == 0) {
         return;  // a new assignment after a missing ";"
@@ -410,6 +419,11 @@ Analysis Analyze(std::string_view document, const std::string& file_name) {
     return analysis;
   }
   const ScriptMap map(document);
+  if (map.text.empty()) {
+    // Nothing to compile: an empty script is accepted without a word.
+    analysis.tokens.push_back(Token{kTokenEof, ByteRange{0, 0}});
+    return analysis;
+  }
   std::vector<ScriptToken> tokens;
   std::vector<kora::Span> comments;
   Tokenize(map, tokens, comments);
@@ -419,11 +433,12 @@ Analysis Analyze(std::string_view document, const std::string& file_name) {
   StructureScan scan(map, tokens, analysis);
   scan.Run();
 
-  const LineStarts lines(map.text);
+  std::unique_ptr<LineStarts> lines;  // only for a message without a span
   for (const kora::Diagnostic& message : RunCompiler(map.text, file_name)) {
     Finding finding;
     finding.message = message.message;
-    finding.range = message.has_span ? map.ToDocument(message.span) : map.ToDocument(lines.Line(message.line));
+    if (!message.has_span && lines == nullptr) lines = std::make_unique<LineStarts>(map.text);
+    finding.range = message.has_span ? map.ToDocument(message.span) : map.ToDocument(lines->Line(message.line));
     Enrich(finding, analysis, document);
     analysis.findings.push_back(std::move(finding));
   }

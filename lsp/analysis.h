@@ -37,9 +37,8 @@ struct Token {
   ByteRange range;
 };
 
-// The name of a command as written in a command position.
+// A name in a command position; its text is the document's at `range`.
 struct NameUse {
-  std::string name;
   ByteRange range;
 };
 

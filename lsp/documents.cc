@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lsp {
 
@@ -33,11 +34,24 @@ Utf8Step StepAt(std::string_view text, std::size_t at) {
 }
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
+  starts_.reserve(text.size() / 32 + 1);
   starts_.push_back(0);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-      starts_.push_back(static_cast<std::uint32_t>(i + 1));
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const bool has_return = std::memchr(begin, '\r', text.size()) != nullptr;
+  for (const char* at = begin; at < end;) {
+    const void* next = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    const char* stop = next != nullptr ? static_cast<const char*>(next) : end;
+    if (has_return) {
+      // A lone carriage return inside the stretch breaks a line too.
+      for (const char* r = at; r < stop; ++r) {
+        if (*r == '\r' && r + 1 != stop) starts_.push_back(static_cast<std::uint32_t>(r + 1 - begin));
+        if (*r == '\r' && r + 1 == stop && stop == end) starts_.push_back(static_cast<std::uint32_t>(r + 1 - begin));
+      }
     }
+    if (next == nullptr) break;
+    starts_.push_back(static_cast<std::uint32_t>(stop + 1 - begin));
+    at = stop + 1;
   }
 }
 

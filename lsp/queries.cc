@@ -85,11 +85,14 @@ const MacroDefinition* MacroFor(const Analysis& analysis, std::string_view name,
 }
 
 // The macro name under the cursor, used or defined.
-const MacroDefinition* MacroAt(const Analysis& analysis, std::uint32_t offset) {
+const MacroDefinition* MacroAt(const Document& document, std::uint32_t offset) {
+  const Analysis& analysis = *document.analysis;
   for (const MacroDefinition& macro : analysis.macros) {
     if (Contains(macro.name_range, offset)) return &macro;
   }
-  if (const NameUse* use = UseAt(analysis, offset)) return MacroFor(analysis, use->name, use->range.start);
+  if (const NameUse* use = UseAt(analysis, offset)) {
+    return MacroFor(analysis, Slice(document.text, use->range), use->range.start);
+  }
   return nullptr;
 }
 
@@ -233,19 +236,20 @@ json Hover(const Document& document, Position position) {
   const std::uint32_t offset = lines.OffsetOf(position);
   std::string text;
   ByteRange range;
-  if (const MacroDefinition* macro = MacroAt(analysis, offset)) {
+  if (const MacroDefinition* macro = MacroAt(document, offset)) {
     const NameUse* use = UseAt(analysis, offset);
     range = use != nullptr ? use->range : macro->name_range;
     text = "macro **" + macro->name + "**\n\n```kora\n" + std::string(Slice(document.text, macro->whole)) + "\n```";
   } else if (const NameUse* use = UseAt(analysis, offset)) {
     range = use->range;
-    if (const BuiltinCommand* command = FindBuiltin(use->name)) {
+    const std::string name(Slice(document.text, use->range));
+    if (const BuiltinCommand* command = FindBuiltin(name)) {
       const char* parameter = ParameterOf(command->name);
       text = std::string("**") + command->name + "**: " + (command->environment ? "environment" : "editor") +
              " command (row " + std::to_string(command->row) + ")\n\n" +
              (parameter != nullptr ? std::string("Takes ") + parameter + "." : "Takes no parameter.");
     } else {
-      text = "**" + use->name + "**: no command and no macro defined before this use";
+      text = "**" + name + "**: no command and no macro defined before this use";
     }
   } else {
     for (std::size_t a = 0; a < analysis.assignments.size() && text.empty(); ++a) {
@@ -294,7 +298,7 @@ json Hover(const Document& document, Position position) {
 
 json Definition(const Document& document, Position position) {
   const LineIndex lines(document.text);
-  const MacroDefinition* macro = MacroAt(*document.analysis, lines.OffsetOf(position));
+  const MacroDefinition* macro = MacroAt(document, lines.OffsetOf(position));
   if (macro == nullptr) return nullptr;
   return Location(document, lines, macro->name_range);
 }
@@ -302,12 +306,12 @@ json Definition(const Document& document, Position position) {
 json References(const Document& document, Position position, bool include_declaration) {
   const Analysis& analysis = *document.analysis;
   const LineIndex lines(document.text);
-  const MacroDefinition* macro = MacroAt(analysis, lines.OffsetOf(position));
+  const MacroDefinition* macro = MacroAt(document, lines.OffsetOf(position));
   if (macro == nullptr) return nullptr;
   json locations = json::array();
   if (include_declaration) locations.push_back(Location(document, lines, macro->name_range));
   for (const NameUse& use : analysis.uses) {
-    if (SameName(use.name, macro->name) && use.range.start >= macro->whole.end) {
+    if (SameName(Slice(document.text, use.range), macro->name) && use.range.start >= macro->whole.end) {
       locations.push_back(Location(document, lines, use.range));
     }
   }

@@ -23,6 +23,8 @@ const PositionCase kPositionCases[] = {
     {"ab\r\ncd", {0, 5}, 2, {0, 2}},    // the line break is not the line's
     {"ab\r\ncd", {1, 0}, 4, {1, 0}},
     {"a\rb", {1, 0}, 2, {1, 0}},        // a lone carriage return breaks a line
+    {"a\r", {1, 0}, 2, {1, 0}},         // also at the very end
+    {"a\r\r\nb", {2, 0}, 4, {2, 0}},     // a lone one before a pair
     {"\xC3\xA9x", {0, 1}, 2, {0, 1}},   // é
     {"\xE2\x82\xACx", {0, 1}, 3, {0, 1}},  // €
     {"\xF0\x9D\x84\x9Ex", {0, 2}, 4, {0, 2}},  // 𝄞
