@@ -5,6 +5,9 @@ include(GNUInstallDirs)
 
 set(KORA_PROGRAMS kora hrcfilt prcfilt libfilt kitprep krbdump msgview)
 install(TARGETS ${KORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kora-lsp)  # built only where nlohmann-json is found
+  install(TARGETS kora-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 file(GLOB KORA_MAN1 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
 file(GLOB KORA_MAN5 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.5)
