@@ -53,6 +53,10 @@ const DiagnosticCase kCases[] = {
     {"columns count UTF-16 units", "/* \xC3\xA9\xF0\x9D\x84\x9E */ a : Bad;\n",
      {{"Undefined symbol 'BAD'.", Range(0, 14, 0, 17)}}},
     {"text behind a byte 26 is not the script's", "a : CursorUp;\x1a b : Bad;\n", {}},
+    {"exhausted memory stops the compile with one error at its token",
+     "a:" + std::string(32757, 'x') + ";b:" + std::string(32757, 'y') + ";",
+     {{"Undefined symbol '" + std::string(61, 'X'), Range(0, 2, 0, 32759)},  // cut to 79 characters
+      {"Out of memory!", Range(0, 65519, 0, 65520)}}},
     {"a full parse stack stops the compile with one error", "a : " + [] {
        std::string deep;
        for (int i = 0; i < 300; ++i) deep += "BEGIN ";
