@@ -111,8 +111,9 @@ void PrepareOutputFile(Compile& c) {
   }
 }
 
-// The run order: command line, script, output file, the compile, the summary.
-int RunInOrder(Compile& c, const std::vector<std::string>& args) {
+// The command line, the script and the output file, in this order: the
+// script's text, read in text mode.
+std::vector<std::uint8_t> PrepareRun(Compile& c, const std::vector<std::string>& args) {
   Driver& d = c.driver;
   Print(c, kBanner);
   std::vector<std::string> words;
@@ -125,7 +126,7 @@ int RunInOrder(Compile& c, const std::vector<std::string>& args) {
   if (cursor.Remaining() < 2) Usage(c, 1);
   std::string script = CompleteFileName(words[cursor.current], ".KRS");
   d.InputPath = common::AsciiUpper(script);
-  const std::vector<std::uint8_t> text = ReadScript(c, ResolveFileName(script));
+  std::vector<std::uint8_t> text = ReadScript(c, ResolveFileName(script));
 
   cursor.NextArgument();
   if (cursor.Remaining() == 0) Usage(c, 1);
@@ -135,8 +136,7 @@ int RunInOrder(Compile& c, const std::vector<std::string>& args) {
   d.OutputPath = common::AsciiUpper(config);
   d.OutputFile = ResolveFileName(config);
   PrepareOutputFile(c);
-  d.output = WritePreparedFile;
-  return CompileText(c, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  return text;
 }
 
 // The set-up of the phases, the parse and the summary line.
@@ -190,7 +190,10 @@ int CompileText(Compile& c, std::string_view bytes) {
 }
 
 void LoadScriptText(Compile& c, std::string_view bytes) {
-  std::vector<std::uint8_t> text(bytes.begin(), bytes.end());
+  const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::vector<std::uint8_t> text;
+  text.reserve(bytes.size() + 1);  // room for the end-of-text byte
+  text.assign(first, first + bytes.size());
   bool ended = false;
   text.resize(KeepTextModeBytes(text.data(), text.size(), ended));
   StartLexer(c, std::move(text));
@@ -200,7 +203,7 @@ std::string CompleteFileName(const std::string& name, const char* extension) {
   std::size_t last_separator = name.find_last_of("/\\");
   std::size_t component = last_separator == std::string::npos ? 0 : last_separator + 1;
   if (component == 0 && name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+      common::IsAsciiLetter(static_cast<unsigned char>(name[0]))) {
     component = 2;  // a drive letter is no part of the file's own name
   }
   std::string last = name.substr(component);
@@ -245,7 +248,9 @@ std::string SummaryLine(int result, int lines, ClockTime start, ClockTime end) {
 
 int RunKora(Compile& c, const std::vector<std::string>& args) {
   try {
-    return RunInOrder(c, args);
+    const std::vector<std::uint8_t> text = PrepareRun(c, args);
+    c.driver.output = WritePreparedFile;
+    return CompileText(c, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   } catch (const DriverStop& stop) {
     return stop.exit_code;
   } catch (const FatalStop& stop) {

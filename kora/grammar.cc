@@ -32,6 +32,17 @@ constexpr int kOtherKeyTerminals[] = {
 
 static_assert(std::size(kOtherKeyTerminals) == 47 - 21 + 1);
 
+// Every character a reader writes as a key of its own is one of them.
+constexpr bool KeyCharactersAreOtherKeys() {
+  for (char ch : kKeyCharacters) {
+    bool found = false;
+    for (int t : kOtherKeyTerminals) found = found || (kTerminalNames[t][0] == ch && kTerminalNames[t][1] == 0);
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(KeyCharactersAreOtherKeys());
+
 struct Grammar {
   Rule rules[kRuleCount];
   int count;  // rules written

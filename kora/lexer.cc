@@ -2,12 +2,29 @@
 
 #include <utility>
 
+#include "common/ascii.h"
 #include "compile.h"
 #include "diagnostics.h"
 
 namespace kora {
 
 namespace {
+
+// Token classes that ScanToken returns; a malformed token is the negated
+// class of what it is delivered as.
+enum TokenClass : int {
+  kInvalidRun = 0,
+  kIdentifierToken = 1,
+  kOperatorRun = 2,
+  kPunctuatorToken = 3,
+  kNumberToken = 4,
+  kStringToken = 5,
+  kEndToken = 6,
+};
+
+constexpr char kUnexpectedToken[] = "Unexpected token '%s'.";
+constexpr char kUnterminatedString[] = "Unterminated string literal.";
+constexpr char kInvalidSymbol[] = "Invalid symbol '%s'";
 
 enum ByteClass : std::uint8_t {
   kLetter = 0,
@@ -43,8 +60,6 @@ struct CharClassTable {
 // The table never changes, so it is built once, at compile time.
 constexpr CharClassTable kCharClasses;
 
-std::uint8_t Lower(std::uint8_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; }
-
 std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < length; ++i) sum += text[i] | 0x20u;
@@ -53,7 +68,7 @@ std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
 
 bool EqualsName(const std::uint8_t* text, std::size_t length, const char* name) {
   for (std::size_t i = 0; i < length; ++i, ++name) {
-    if (*name == 0 || Lower(text[i]) != Lower(static_cast<std::uint8_t>(*name))) return false;
+    if (*name == 0 || common::AsciiLower(text[i]) != common::AsciiLower(static_cast<std::uint8_t>(*name))) return false;
   }
   return *name == 0;
 }

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string_view>
+
+#include "format/script_syntax.h"
 
 namespace kora {
 
@@ -85,6 +88,21 @@ constexpr std::uint32_t LongestTerminalName() {
   return longest;
 }
 static_assert(LongestTerminalName() == kLongestTerminalName);
+
+constexpr bool IsTerminalName(std::string_view word) {
+  for (std::string_view name : kTerminalNames) {
+    if (name == word) return true;
+  }
+  return false;
+}
+
+constexpr bool KeywordsAreTerminals() {
+  for (std::string_view keyword : kKeywords) {
+    if (!IsTerminalName(keyword)) return false;
+  }
+  return true;
+}
+static_assert(KeywordsAreTerminals(), "a reserved word of format/script_syntax.h is no terminal");
 
 // ORDER NONTERMINALS: numbered 0 to 18; a parse table names nonterminal n
 // as the symbol -n.
