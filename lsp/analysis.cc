@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/ascii.h"
 #include "compile.h"
 #include "driver.h"
 #include "format/keycodes.h"
@@ -404,11 +405,7 @@ const std::vector<std::string>& KeyNames() {
   return names;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-         });
-}
+bool SameName(std::string_view a, std::string_view b) { return common::SameIgnoringCase(a, b); }
 
 Analysis Analyze(std::string_view document, const std::string& file_name) {
   Analysis analysis;

@@ -90,8 +90,6 @@ const std::vector<BuiltinCommand>& BuiltinCommands();
 const BuiltinCommand* FindBuiltin(std::string_view name);
 // The named keys, "F1" to "F12" included.
 const std::vector<std::string>& KeyNames();
-// The words the grammar reserves.
-inline constexpr const char* kKeywords[] = {"SCRIPT", "MACRO", "BEGIN", "END", "CTRL", "ALT", "SHIFT"};
 
 // The terminal number of the end of text, and of the tokens a feature
 // looks for.

@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
+
 namespace lsp {
 
 namespace {
 
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr std::string_view kLengthName = "content-length";
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; };
-           return lower(x) == lower(y);
-         });
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -35,7 +30,7 @@ bool ParseHeader(std::string_view block, std::size_t& length, std::string& probl
       problem = "header line without a name and a colon";
       return false;
     }
-    if (!SameIgnoringCase(Trim(line.substr(0, colon)), kLengthName)) continue;
+    if (!common::SameIgnoringCase(Trim(line.substr(0, colon)), kLengthName)) continue;
     const std::string_view value = Trim(line.substr(colon + 1));
     if (value.empty() || value.size() > 9 ||
         !std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
@@ -62,7 +57,7 @@ bool ParseHeader(std::string_view block, std::size_t& length, std::string& probl
 // The position of the first whole "Content-Length" in the text, any case.
 std::size_t FindLengthName(std::string_view text) {
   for (std::size_t at = 0; at + kLengthName.size() <= text.size(); ++at) {
-    if (SameIgnoringCase(text.substr(at, kLengthName.size()), kLengthName)) return at;
+    if (common::SameIgnoringCase(text.substr(at, kLengthName.size()), kLengthName)) return at;
   }
   return std::string_view::npos;
 }
@@ -95,7 +90,7 @@ void FrameReader::SkipToNextHeader(std::size_t from) {
   const std::string_view rest = std::string_view(buffer_).substr(start_);
   for (std::size_t at = from; at < rest.size(); ++at) {
     const std::string_view here = rest.substr(at, kLengthName.size());
-    if (SameIgnoringCase(here, kLengthName.substr(0, here.size()))) {
+    if (common::SameIgnoringCase(here, kLengthName.substr(0, here.size()))) {
       Drop(at);
       return;
     }

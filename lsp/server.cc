@@ -4,6 +4,7 @@
 #include <set>
 
 #include "analysis.h"
+#include "common/ascii.h"
 #include "queries.h"
 
 namespace lsp {
@@ -66,10 +67,7 @@ std::string FileNameOf(const std::string& uri) {
       decoded.push_back(name[i]);
     }
   }
-  for (char& ch : decoded) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  }
-  return decoded.empty() ? "SCRIPT.KRS" : decoded;
+  return decoded.empty() ? "SCRIPT.KRS" : common::AsciiUpper(decoded);
 }
 
 json Capabilities() {
