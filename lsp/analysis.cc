@@ -368,7 +368,7 @@ void Enrich(Finding& finding, const Analysis& analysis, std::string_view documen
 
 }  // namespace
 
-static_assert(kTokenIdentifier == kora::kIdentifier && kTokenEof == kora::kEof && kTokenScript == kora::kScript &&
+static_assert(kTokenIdentifier == kora::kIdentifier && kTokenString == kora::kString && kTokenEof == kora::kEof && kTokenScript == kora::kScript &&
               kTokenSemicolon == kora::kSemicolon && kTokenColon == kora::kColon && kTokenPlus == kora::kPlus &&
               kTokenCaret == kora::kCaret && kTokenAt == kora::kAt && kTokenEnd == kora::kEndKeyword &&
               kTokenLeftParen == kora::kLeftParen && kTokenComma == kora::kComma && kTokenMinus == kora::kMinus &&

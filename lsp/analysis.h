@@ -94,6 +94,7 @@ const std::vector<std::string>& KeyNames();
 // The terminal number of the end of text, and of the tokens a feature
 // looks for.
 inline constexpr int kTokenIdentifier = 1;
+inline constexpr int kTokenString = 5;
 inline constexpr int kTokenEof = 6;
 inline constexpr int kTokenScript = 7;
 inline constexpr int kTokenSemicolon = 8;

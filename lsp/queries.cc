@@ -192,7 +192,13 @@ json Completion(const Document& document, Position position) {
   std::uint32_t begin = offset;
   while (begin > 0 && IsNameByte(document.text[begin - 1])) --begin;
   const std::string_view prefix = std::string_view(document.text).substr(begin, offset - begin);
-  const Place place = PlaceBefore(analysis, begin);
+  // Inside a comment or a string there is nothing to complete.
+  const auto inside = [&](ByteRange range) { return range.start < offset && offset < range.end; };
+  bool quiet = std::any_of(analysis.comments.begin(), analysis.comments.end(), inside);
+  for (const Token& token : analysis.tokens) {
+    quiet = quiet || (token.terminal == kTokenString && inside(token.range));
+  }
+  const Place place = quiet ? Place::kNone : PlaceBefore(analysis, begin);
 
   json items = json::array();
   const auto add = [&](const std::string& label, int kind, const std::string& detail, const std::string& insert = "") {

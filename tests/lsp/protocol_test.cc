@@ -242,7 +242,7 @@ const std::string kScript =
 TEST(Requests, Completion) {
   Session s;
   s.Initialize();
-  s.Open(kUri, kScript + "a : curs\nb : \nCTRL-");
+  s.Open(kUri, kScript + "a : curs\nb : \nCTRL-\n/* Cur */");
   const auto labels = [&](int line, int character) {
     std::set<std::string> out;
     const json reply = s.Call(5, "textDocument/completion", DocumentAt(kUri, line, character));
@@ -273,9 +273,11 @@ TEST(Requests, Completion) {
   std::set<std::string> item = labels(1, 0);
   EXPECT_EQ(item.count("MACRO"), 1u);
   EXPECT_EQ(item.count("CTRL"), 1u);
-  // A parameter and a new macro's name: nothing to offer.
+  // A parameter, a new macro's name, a string, a comment: nothing to offer.
   EXPECT_TRUE(labels(0, 20).empty());
   EXPECT_TRUE(labels(0, 6).empty());
+  EXPECT_TRUE(labels(3, 21).empty());
+  EXPECT_TRUE(labels(7, 5).empty());
   // The item tells what a command takes.
   const json reply = s.Call(6, "textDocument/completion", DocumentAt(kUri, 4, 8));
   for (const json& entry : reply["result"]["items"]) {
