@@ -7,6 +7,7 @@
 #include "compile.h"
 #include "driver.h"
 #include "format/keycodes.h"
+#include "format/script_syntax.h"
 #include "lexer.h"
 #include "parser.h"
 
@@ -131,21 +132,6 @@ std::vector<kora::Diagnostic> RunCompiler(const std::string& script, const std::
   return std::move(c->diagnostics.reported);
 }
 
-bool IsKeyToken(int terminal) {
-  switch (terminal) {
-    case kora::kNumber: case kora::kIdentifier: case kora::kEndKeyword: case kora::kGrave:
-    case kora::kTilde: case kora::kBang: case kora::kAt: case kora::kHash: case kora::kDollar:
-    case kora::kCaret: case kora::kPercent: case kora::kAmpersand: case kora::kStar:
-    case kora::kLeftParen: case kora::kRightParen: case kora::kRightBrace: case kora::kLeftBrace:
-    case kora::kLeftBracket: case kora::kRightBracket: case kora::kBar: case kora::kBackslash:
-    case kora::kColon: case kora::kSemicolon: case kora::kApostrophe: case kora::kLess:
-    case kora::kGreater: case kora::kComma: case kora::kDot: case kora::kQuestion: case kora::kSlash:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Walks the tokens the way the grammar nests them, to find the macros, the
 // key assignments, the names in command positions and the numbers given
 // as parameters. It never fails: after a syntax error it goes on at the
@@ -176,6 +162,15 @@ class StructureScan {
 
  private:
   bool Is(int terminal) const { return tokens_[at_].terminal == terminal; }
+  // key = number | identifier | END | a character that names a key
+  bool IsKey(std::size_t ahead) const {
+    const ScriptToken& token = tokens_[std::min(at_ + ahead, tokens_.size() - 1)];
+    if (token.terminal == kora::kNumber || token.terminal == kora::kIdentifier || token.terminal == kora::kEndKeyword) {
+      return true;
+    }
+    const std::string_view text = TextOf(map_, token.span);
+    return text.size() == 1 && kora::kKeyCharacters.find(text[0]) != std::string_view::npos;
+  }
   int Peek(std::size_t ahead) const { return tokens_[std::min(at_ + ahead, tokens_.size() - 1)].terminal; }
   const ScriptToken& Take() {
     const ScriptToken& token = tokens_[at_];
@@ -237,7 +232,7 @@ class StructureScan {
     const std::size_t first = at_;
     KeyStep step;
     int forms = 0;
-    if (further && (Is(kora::kCaret) || Is(kora::kAt)) && IsKeyToken(Peek(1)) && Peek(1) != kora::kColon) {
+    if (further && (Is(kora::kCaret) || Is(kora::kAt)) && IsKey(1) && Peek(1) != kora::kColon) {
       forms = Take().terminal;
     }
     std::uint8_t mask = 0;
@@ -251,7 +246,7 @@ class StructureScan {
       }
       break;
     }
-    if (IsKeyToken(tokens_[at_].terminal)) {
+    if (IsKey(0)) {
       const std::string_view text = TextOf(map_, Take().span);
       if (forms != 0 && text.size() == 1 && kora::IsKeyLetter(static_cast<unsigned char>(text[0]))) {
         const std::uint16_t letter = static_cast<unsigned char>(text[0]) & 31;
