@@ -156,7 +156,9 @@ void Server::Handle(const json& message) {
     return;
   }
   const std::string method = message["method"].get<std::string>();
-  const json params = message.contains("params") ? message["params"] : json::object();
+  // Some clients (Emacs' jsonrpc) send "params": null for a method without
+  // parameters; that is taken as none.
+  const json params = message.contains("params") && !message["params"].is_null() ? message["params"] : json::object();
   if (!params.is_object() && !params.is_array()) {
     ReplyError(id, kInvalidRequest, "\"params\" must be an object or an array");
     return;

@@ -44,6 +44,14 @@ TEST(Lifecycle, ExitCodeIsZeroOnlyAfterShutdown) {
   EXPECT_TRUE(s.server().Finished());
   EXPECT_EQ(s.server().ExitCode(), 0);
 
+  // Parameters given as null are none (Emacs sends them so).
+  Session n;
+  n.Initialize();
+  n.Send({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}, {"params", nullptr}});
+  EXPECT_TRUE(n.TakeOne().contains("result"));
+  n.Send({{"jsonrpc", "2.0"}, {"method", "exit"}, {"params", nullptr}});
+  EXPECT_EQ(n.server().ExitCode(), 0);
+
   Session t;
   t.Initialize();
   t.Notify("exit");
