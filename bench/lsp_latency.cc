@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,13 @@ int main(int argc, char** argv) {
 
   // The change: one letter inside the first comment, turned back and forth,
   // so the script keeps its size.
-  const std::size_t at = script.find("/*") + 3;
+  const std::size_t open = script.find("/*");
+  std::size_t at = open == std::string::npos ? script.size() : open + 2;
+  while (at < script.size() && !std::isalpha(static_cast<unsigned char>(script[at])) && script.compare(at, 2, "*/") != 0) ++at;
+  if (at >= script.size() || !std::isalpha(static_cast<unsigned char>(script[at]))) {
+    std::fprintf(stderr, "bench_lsp: the script needs a comment with a letter in it\n");
+    return 2;
+  }
   const std::size_t line = static_cast<std::size_t>(std::count(script.begin(), script.begin() + at, '\n'));
   const std::size_t column = at - (script.rfind('\n', at) + 1);
   std::string text = script;

@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "common/ascii.h"
@@ -342,19 +343,65 @@ bool Collide(const KeyAssignment& a, const KeyAssignment& b) {
   return true;
 }
 
-// Adds what the compiler knows but does not print: the earlier binding of a
-// redefined key, the text of an invalid key.
-void Enrich(Finding& finding, const Analysis& analysis, std::string_view document) {
-  if (finding.message == kKeyRedefinition) {
-    const auto& all = analysis.assignments;
-    const auto here = std::find_if(all.begin(), all.end(), [&](const KeyAssignment& a) { return Overlaps(a.whole, finding.range); });
-    if (here == all.end()) return;
-    for (auto earlier = all.begin(); earlier != here; ++earlier) {
-      if (Collide(*earlier, *here)) {
-        finding.related.push_back(Related{earlier->keys, kBoundFirst});
-        return;
+// Finds the first binding a key assignment collides with. The assignments
+// are in the order of the text; the ones to try are those whose first key
+// shares a code with it, and an answer is kept for every later assignment
+// with the same keys, so a script of many redefinitions stays fast.
+class EarlierBinding {
+ public:
+  explicit EarlierBinding(const std::vector<KeyAssignment>& all) : all_(all) {}
+  // The assignment a finding lies in, then the first earlier one that it
+  // collides with; none when there is none.
+  const KeyAssignment* For(ByteRange finding) {
+    const auto after = std::upper_bound(all_.begin(), all_.end(), finding.start,
+                                        [](std::uint32_t at, const KeyAssignment& a) { return at < a.whole.start; });
+    if (after == all_.begin()) return nullptr;
+    const std::size_t here = static_cast<std::size_t>(after - all_.begin()) - 1;
+    if (!Overlaps(all_[here].whole, finding) || all_[here].steps.empty()) return nullptr;
+    if (by_first_.empty()) {  // built at the first redefinition
+      for (std::size_t i = 0; i < all_.size(); ++i) {
+        if (all_[i].steps.empty()) continue;
+        for (std::uint16_t code : all_[i].steps[0].codes) by_first_[code].push_back(i);
       }
     }
+    const std::vector<std::uint16_t> path = Path(all_[here]);
+    if (const auto known = first_.find(path); known != first_.end() && known->second < here) return &all_[known->second];
+    std::vector<std::size_t> candidates;
+    for (std::uint16_t code : all_[here].steps[0].codes) {
+      const auto& list = by_first_[code];
+      candidates.insert(candidates.end(), list.begin(), std::lower_bound(list.begin(), list.end(), here));
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (std::size_t i : candidates) {
+      if (Collide(all_[i], all_[here])) {
+        first_[path] = i;
+        return &all_[i];
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  // The codes of every step, each step ended by 0 (no key has code 0).
+  static std::vector<std::uint16_t> Path(const KeyAssignment& a) {
+    std::vector<std::uint16_t> path;
+    for (const KeyStep& step : a.steps) {
+      path.insert(path.end(), step.codes.begin(), step.codes.end());
+      path.push_back(0);
+    }
+    return path;
+  }
+
+  const std::vector<KeyAssignment>& all_;
+  std::map<std::uint16_t, std::vector<std::size_t>> by_first_;
+  std::map<std::vector<std::uint16_t>, std::size_t> first_;
+};
+
+// Adds what the compiler knows but does not print: the earlier binding of a
+// redefined key, the text of an invalid key.
+void Enrich(Finding& finding, EarlierBinding& earlier, std::string_view document) {
+  if (finding.message == kKeyRedefinition) {
+    if (const KeyAssignment* first = earlier.For(finding.range)) finding.related.push_back(Related{first->keys, kBoundFirst});
   } else if (finding.message == kInvalidKey && finding.range.end > finding.range.start) {
     const std::string_view key = document.substr(finding.range.start, finding.range.end - finding.range.start);
     finding.message = std::string(kInvalidKey) + " '" + std::string(key) + "' names no key.";
@@ -426,12 +473,13 @@ Analysis Analyze(std::string_view document, const std::string& file_name) {
   scan.Run();
 
   std::unique_ptr<LineStarts> lines;  // only for a message without a span
+  EarlierBinding earlier(analysis.assignments);
   for (const kora::Diagnostic& message : RunCompiler(map.text, file_name)) {
     Finding finding;
     finding.message = message.message;
     if (!message.has_span && lines == nullptr) lines = std::make_unique<LineStarts>(map.text);
     finding.range = message.has_span ? map.ToDocument(message.span) : map.ToDocument(lines->Line(message.line));
-    Enrich(finding, analysis, document);
+    Enrich(finding, earlier, document);
     analysis.findings.push_back(std::move(finding));
   }
 

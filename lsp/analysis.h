@@ -4,6 +4,7 @@
 // place that reaches into the compiler.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,10 +49,28 @@ struct MacroDefinition {
   ByteRange whole;  // from MACRO to the final ";"
 };
 
+// The codes one key of a sequence may stand for: none for a text that
+// names no key, three at most (the forms of a "^" letter).
+class KeyCodes {
+ public:
+  void push_back(std::uint16_t code) {
+    if (count_ < codes_.size()) codes_[count_++] = code;
+  }
+  const std::uint16_t* begin() const { return codes_.data(); }
+  const std::uint16_t* end() const { return codes_.data() + count_; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::uint16_t operator[](std::size_t i) const { return codes_[i]; }
+
+ private:
+  std::array<std::uint16_t, 3> codes_{};
+  std::size_t count_ = 0;
+};
+
 // One key of a sequence: the codes it may stand for (a "^" or "@" letter
 // stands for several forms).
 struct KeyStep {
-  std::vector<std::uint16_t> codes;
+  KeyCodes codes;
   ByteRange range;  // the key specifier, modifiers included
 };
 

@@ -39,6 +39,7 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const bool has_return = std::memchr(begin, '\r', text.size()) != nullptr;
+  ascii_ = std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
   for (const char* at = begin; at < end;) {
     const void* next = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
     const char* stop = next != nullptr ? static_cast<const char*>(next) : end;
@@ -82,13 +83,21 @@ Position LineIndex::PositionOf(std::uint32_t offset) const {
   offset = std::min(offset, static_cast<std::uint32_t>(text_.size()));
   const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
   const auto line = static_cast<std::uint32_t>(after - starts_.begin() - 1);
+  if (ascii_) return Position{line, offset - starts_[line]};
   Position position{line, 0};
-  for (std::uint32_t at = starts_[line]; at < offset;) {
+  std::uint32_t at = starts_[line];
+  if (last_.line == line && last_offset_ >= at && last_offset_ <= offset) {
+    position = last_;
+    at = last_offset_;
+  }
+  while (at < offset) {
     const Utf8Step step = StepAt(text_, at);
     if (at + step.bytes > offset) break;  // inside a character: its start
     position.character += step.units;
     at += step.bytes;
   }
+  last_offset_ = at;
+  last_ = position;
   return position;
 }
 

@@ -34,6 +34,12 @@ class LineIndex {
 
   std::string_view text_;
   std::vector<std::uint32_t> starts_;
+  bool ascii_ = true;  // every byte is one UTF-16 unit
+  // The last position found: offsets asked for in order along a long line
+  // (the diagnostics of a one-line script) are counted from it, not from
+  // the line's start.
+  mutable std::uint32_t last_offset_ = 0;
+  mutable Position last_{0, 0};
 };
 
 // The length in bytes of the UTF-8 sequence that starts with this byte and

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include <algorithm>
+#include <charconv>
 #include <memory>
 #include <set>
 
@@ -285,28 +287,80 @@ void Server::Notification(const std::string& method, const json& params) {
   // next is read), "$/setTrace" and the rest need nothing.
 }
 
+namespace {
+
+// Appends a text as a JSON string; bytes that are not UTF-8 are replaced.
+void AppendQuoted(std::string& out, const std::string& text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte >= 0x20 && byte < 0x80 && ch != '"' && ch != '\\';
+  });
+  if (!plain) {
+    out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+void AppendNumber(std::string& out, std::uint32_t n) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// The JSON of a range, written directly: a script with thousands of
+// messages would otherwise spend most of its time building JSON objects.
+void AppendRange(std::string& out, const LineIndex& lines, ByteRange range) {
+  const Position a = lines.PositionOf(range.start);
+  const Position b = lines.PositionOf(range.end);
+  out += R"({"start":{"line":)";
+  AppendNumber(out, a.line);
+  out += R"(,"character":)";
+  AppendNumber(out, a.character);
+  out += R"(},"end":{"line":)";
+  AppendNumber(out, b.line);
+  out += R"(,"character":)";
+  AppendNumber(out, b.character);
+  out += "}}";
+}
+
+}  // namespace
+
 void Server::Publish(Document& document) {
   document.analysis = std::make_shared<const Analysis>(Analyze(document.text, FileNameOf(document.uri)));
   const LineIndex lines(document.text);
-  json diagnostics = json::array();
+  std::string uri;
+  AppendQuoted(uri, document.uri);
+  std::string out = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)" + uri +
+                    R"(,"version":)" + std::to_string(document.version) + R"(,"diagnostics":[)";
+  bool first = true;
   for (const Finding& finding : document.analysis->findings) {
-    json diagnostic{{"range", ToRange(lines, finding.range.start, finding.range.end)},
-                    {"severity", static_cast<int>(finding.severity)},
-                    {"source", "kora"},
-                    {"message", finding.message}};
+    out += first ? R"({"range":)" : R"(,{"range":)";
+    first = false;
+    AppendRange(out, lines, finding.range);
+    out += R"(,"severity":)";
+    AppendNumber(out, static_cast<std::uint32_t>(finding.severity));
+    out += R"(,"source":"kora","message":)";
+    AppendQuoted(out, finding.message);
     if (!finding.related.empty()) {
-      json related = json::array();
-      for (const Related& r : finding.related) {
-        related.push_back({{"location", {{"uri", document.uri}, {"range", ToRange(lines, r.range.start, r.range.end)}}},
-                           {"message", r.message}});
+      out += R"(,"relatedInformation":[)";
+      for (std::size_t i = 0; i < finding.related.size(); ++i) {
+        out += i == 0 ? R"({"location":{"uri":)" : R"(,{"location":{"uri":)";
+        out += uri;
+        out += R"(,"range":)";
+        AppendRange(out, lines, finding.related[i].range);
+        out += R"(},"message":)";
+        AppendQuoted(out, finding.related[i].message);
+        out += "}";
       }
-      diagnostic["relatedInformation"] = std::move(related);
+      out += "]";
     }
-    diagnostics.push_back(std::move(diagnostic));
+    out += "}";
   }
-  Send(json{{"jsonrpc", "2.0"},
-            {"method", "textDocument/publishDiagnostics"},
-            {"params", {{"uri", document.uri}, {"version", document.version}, {"diagnostics", std::move(diagnostics)}}}});
+  out += "]}}";
+  send_(Frame(out));
 }
 
 }  // namespace lsp

@@ -52,6 +52,21 @@ TEST(LineIndex, AnOffsetInsideACharacterIsItsStart) {
   EXPECT_EQ(lines.PositionOf(4).character, 2u);
 }
 
+TEST(LineIndex, AnswersInAnyOrderAsWhenAskedAlone) {
+  // One index answers many questions (it resumes along a line); each answer
+  // must be what a fresh index gives.
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9Ex\n\xC3\xA9z\xE2\x82\xAC";
+  const LineIndex shared(text);
+  const std::uint32_t order[] = {0, 3, 1, 6, 12, 2, 11, 14, 13, 17, 7, 0, 16, 10};
+  for (std::uint32_t offset : order) {
+    const Position got = shared.PositionOf(offset);
+    const Position alone = LineIndex(text).PositionOf(offset);
+    EXPECT_EQ(got.line, alone.line) << offset;
+    EXPECT_EQ(got.character, alone.character) << offset;
+  }
+  EXPECT_EQ(shared.PositionOf(10).character, 5u);  // a, é, €, two units of 𝄞
+}
+
 struct ChangeCase {
   const char* name;
   std::string before;
