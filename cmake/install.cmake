@@ -5,6 +5,9 @@ include(GNUInstallDirs)
 
 set(KORA_PROGRAMS kora hrcfilt prcfilt libfilt kitprep krbdump msgview)
 install(TARGETS ${KORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kora-lsp)  # built only where nlohmann-json is found
+  install(TARGETS kora-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # Manual pages and the changelog are installed compressed, as man and
 # Debian expect; they are compressed when the programs are built.

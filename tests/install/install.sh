@@ -6,6 +6,7 @@ source "$(dirname "$0")/common.sh"
 expected="bin/hrcfilt
 bin/kitprep
 bin/kora
+bin/kora-lsp
 bin/krbdump
 bin/libfilt
 bin/msgview
@@ -27,6 +28,7 @@ share/kora/kit/bin/editor.hlp
 share/kora/kit/bin/linker.hlp
 share/man/man1/hrcfilt.1.gz
 share/man/man1/kitprep.1.gz
+share/man/man1/kora-lsp.1.gz
 share/man/man1/kora.1.gz
 share/man/man1/krbdump.1.gz
 share/man/man1/libfilt.1.gz
@@ -44,6 +46,10 @@ share/vim/vimfiles/ftplugin/krs.vim
 share/vim/vimfiles/syntax/krs.vim"
 executable="bin/hrcfilt bin/kitprep bin/kora bin/krbdump bin/libfilt bin/msgview bin/prcfilt
 share/kora/kit/bin/bookmake.exe"
+# The language server is built only where its JSON library is found.
+if [ ! -x "$build/lsp/kora-lsp" ]; then
+  expected=$(grep -vx 'bin/kora-lsp' <<<"$expected")
+fi
 
 # A staged install: everything must land below DESTDIR plus the prefix.
 DESTDIR=$work/stage cmake --install "$build" --prefix /opt/kora >/dev/null || fail "staged install failed"

@@ -1,0 +1,88 @@
+// Open documents: their text, and the mapping between byte offsets and the
+// protocol's positions (line, and column in UTF-16 code units).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lsp {
+
+struct Position {
+  std::uint32_t line = 0;
+  std::uint32_t character = 0;  // UTF-16 code units from the line's start
+};
+
+// Where every line of a text starts. Lines end at "\n", "\r\n" or a lone
+// "\r", as the protocol counts them.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text);
+  // The byte offset of a position. A column past the line's end means the
+  // line's end, a line past the last one the text's end; a column inside a
+  // character means that character's start.
+  std::uint32_t OffsetOf(Position position) const;
+  Position PositionOf(std::uint32_t offset) const;
+  std::uint32_t LineCount() const { return static_cast<std::uint32_t>(starts_.size()); }
+
+ private:
+  // The byte offset where the line's text ends, before its line break.
+  std::uint32_t LineEnd(std::uint32_t line) const;
+
+  std::string_view text_;
+  std::vector<std::uint32_t> starts_;
+  bool ascii_ = true;  // every byte is one UTF-16 unit
+  // The last position found: offsets asked for in order along a long line
+  // (the diagnostics of a one-line script) are counted from it, not from
+  // the line's start.
+  mutable std::uint32_t last_offset_ = 0;
+  mutable Position last_{0, 0};
+};
+
+// The length in bytes of the UTF-8 sequence that starts with this byte and
+// the UTF-16 units it stands for; a byte that starts no valid sequence is
+// one byte and one unit.
+struct Utf8Step {
+  std::uint32_t bytes;
+  std::uint32_t units;
+};
+Utf8Step StepAt(std::string_view text, std::size_t at);
+
+struct Analysis;
+
+struct Document {
+  std::string uri;
+  std::string text;
+  std::int64_t version = 0;
+  // The result of compiling `text`, made after every change.
+  std::shared_ptr<const Analysis> analysis;
+};
+
+// A change of a document: a range replaced by new text, or (no range) the
+// whole text.
+struct TextChange {
+  bool has_range = false;
+  Position start;
+  Position end;
+  std::string text;
+};
+
+// Applies one change; false (text unchanged) when the range's start lies
+// behind its end.
+bool ApplyChange(std::string& text, const TextChange& change);
+
+class DocumentStore {
+ public:
+  Document& Open(const std::string& uri, std::string text, std::int64_t version);
+  Document* Find(const std::string& uri);
+  void Close(const std::string& uri) { documents_.erase(uri); }
+  std::size_t Count() const { return documents_.size(); }
+
+ private:
+  std::map<std::string, Document> documents_;
+};
+
+}  // namespace lsp

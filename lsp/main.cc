@@ -1,0 +1,58 @@
+// kora-lsp: serves the language server protocol on standard input and
+// output until the client sends "exit" or closes the input.
+#include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "server.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: kora-lsp [--help | --version]\n"
+    "Serves the Language Server Protocol for Kora scripts (.krs) on standard\n"
+    "input and output; an editor starts it and talks to it.\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n";
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the client is gone; the next read ends the loop
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string_view option = argv[1];
+    if (argc == 2 && option == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && option == "--version") {
+      std::printf("%s %s\n", lsp::kServerName, lsp::kServerVersion);
+      return 0;
+    }
+    std::fprintf(stderr, "kora-lsp: unknown argument '%s'\n%s", argv[1], kUsage);
+    return 2;
+  }
+  // A client that goes away must not kill the server in the middle of a write.
+  std::signal(SIGPIPE, SIG_IGN);
+  lsp::Server server([](std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); });
+  char buffer[65536];
+  while (!server.Finished()) {
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    server.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+  return server.ExitCode();
+}

@@ -1,0 +1,111 @@
+// kora-lsp as a program: its options, its exit codes, and byte streams no
+// client would send.
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "child.h"
+#include "framing.h"
+
+namespace lsp {
+namespace {
+
+using badinput::Input;
+using badinput::Launch;
+using badinput::Outcome;
+using badinput::Output;
+using nlohmann::json;
+
+std::string Message(const json& message) { return Frame(message.dump()); }
+std::string Request(int id, const std::string& method) {
+  return Message({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", json::object()}});
+}
+const std::string kExit = Message({{"jsonrpc", "2.0"}, {"method", "exit"}});
+
+Outcome RunServer(const std::string& input, std::vector<std::string> args = {}, Output output = Output::Collect) {
+  badinput::Scratch scratch;
+  scratch.Write("in", input);
+  Launch launch;
+  launch.program = KORA_LSP_PROGRAM;
+  launch.args = std::move(args);
+  launch.dir = scratch.path;
+  launch.input = Input::File;
+  launch.input_file = scratch.path / "in";
+  launch.output = output;
+  return badinput::RunChild(launch);
+}
+
+// The bodies of the messages in the program's output.
+std::vector<json> Replies(const std::string& out) {
+  FrameReader reader;
+  reader.Feed(out);
+  std::vector<json> messages;
+  std::string body;
+  std::string problem;
+  while (reader.Next(body, problem) == FrameStatus::kMessage) messages.push_back(json::parse(body));
+  return messages;
+}
+
+TEST(Program, HelpAndVersion) {
+  Outcome help = RunServer("", {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: kora-lsp", 0), 0u) << help.out;
+  EXPECT_TRUE(help.err.empty());
+  Outcome version = RunServer("", {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "kora-lsp 1.0\n");
+  Outcome wrong = RunServer("", {"--stdio-please"});
+  EXPECT_EQ(wrong.exit_code, 2);
+  EXPECT_NE(wrong.err.find("Usage"), std::string::npos);
+  EXPECT_TRUE(wrong.out.empty());
+}
+
+TEST(Program, ExitCodes) {
+  const std::string init = Request(1, "initialize");
+  // 0 after shutdown, 1 without, also when the input ends with no exit.
+  Outcome clean = RunServer(init + Request(2, "shutdown") + kExit);
+  EXPECT_EQ(clean.exit_code, 0);
+  const std::vector<json> replies = Replies(clean.out);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1]["id"], 2);
+  EXPECT_EQ(RunServer(init + kExit).exit_code, 1);
+  EXPECT_EQ(RunServer(init + Request(2, "shutdown")).exit_code, 0);
+  EXPECT_EQ(RunServer("").exit_code, 1);
+  // Messages after exit are not read.
+  Outcome after = RunServer(init + Request(2, "shutdown") + kExit + Request(3, "shutdown"));
+  EXPECT_EQ(Replies(after.out).size(), 2u);
+}
+
+TEST(Program, AClientThatGoesAwayEndsNothingBadly) {
+  Outcome gone = RunServer(Request(1, "initialize") + Request(2, "shutdown") + kExit, {}, Output::ClosedReader);
+  EXPECT_EQ(gone.signal, 0);
+  EXPECT_FALSE(gone.hung);
+}
+
+TEST(Program, NoiseIsAnsweredAndTheServerGoesOn) {
+  // Random bytes, framed random bytes and random JSON, then a clean end.
+  std::mt19937 random(15);
+  std::string noise;
+  for (int i = 0; i < 200; ++i) {
+    std::string piece(random() % 300, '\0');
+    for (char& ch : piece) ch = static_cast<char>(random() % 256);
+    switch (i % 4) {
+      case 0: noise += piece; break;
+      case 1: noise += Frame(piece); break;
+      case 2: noise += "Content-Length: " + std::to_string(random() % 50) + "\r\n\r\n" + piece; break;
+      default: noise += Message({{"jsonrpc", "2.0"}, {"id", i}, {"method", "textDocument/hover"}, {"params", {{"x", piece.size()}}}});
+    }
+  }
+  Outcome run = RunServer(noise + "\r\n\r\n" + Request(1, "initialize") + Request(2, "shutdown") + kExit);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<json> replies = Replies(run.out);
+  ASSERT_GE(replies.size(), 2u);
+  EXPECT_EQ(replies.back()["id"], 2);
+  for (const json& reply : replies) EXPECT_TRUE(reply.contains("result") || reply.contains("error")) << reply.dump();
+}
+
+}  // namespace
+}  // namespace lsp
