@@ -6,16 +6,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "child.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 #include "framing.h"
 
 namespace lsp {
 namespace {
 
-using badinput::Input;
-using badinput::Launch;
-using badinput::Outcome;
-using badinput::Output;
+using kora_test::Input;
+using kora_test::Launch;
+using kora_test::Outcome;
+using kora_test::Output;
 using nlohmann::json;
 
 std::string Message(const json& message) { return Frame(message.dump()); }
@@ -25,7 +26,7 @@ std::string Request(int id, const std::string& method) {
 const std::string kExit = Message({{"jsonrpc", "2.0"}, {"method", "exit"}});
 
 Outcome RunServer(const std::string& input, std::vector<std::string> args = {}, Output output = Output::Collect) {
-  badinput::Scratch scratch;
+  kora_test::ScratchDir scratch;
   scratch.Write("in", input);
   Launch launch;
   launch.program = KORA_LSP_PROGRAM;
@@ -34,7 +35,7 @@ Outcome RunServer(const std::string& input, std::vector<std::string> args = {}, 
   launch.input = Input::File;
   launch.input_file = scratch.path / "in";
   launch.output = output;
-  return badinput::RunChild(launch);
+  return kora_test::RunChild(launch);
 }
 
 // The bodies of the messages in the program's output.
