@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/standard_streams.h"
 #include "platform.h"
 #include "wildcard.h"
 
@@ -21,7 +22,12 @@ namespace kitprep {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr char kTemporaryPrefix[] = ".kitprep-";
+
+// A reader of standard output that went away, or a file-size limit, would
+// otherwise end the process in the middle of a step: ignored, the write
+// fails and the step goes on or reports it.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 bool IsKind(const char* name, EntryKind kind) {
   if (kind == EntryKind::Any) return true;
@@ -31,45 +37,36 @@ bool IsKind(const char* name, EntryKind kind) {
   return kind == EntryKind::RegularFile ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
 }
 
-// Writes all of `text`, going on after partial writes.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
+
+void prepare_process() {
+  common::OpenClosedStandardStreams();
+  for (int sig : kIgnoredSignals) signal(sig, SIG_IGN);
+  // Started with SIGCHLD ignored, the system would reap the converter itself
+  // and the wait for its exit code would fail.
+  signal(SIGCHLD, SIG_DFL);
+}
 
 bool change_dir(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 bool create_text_file(const std::string& name, TextFile& file) {
   file.pending.clear();
-  file.fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  return file.fd >= 0;
+  return file.output.Prepare(name, kTemporaryPrefix) == common::Prepared::Ready;
 }
 
 void write_line(TextFile& file, std::string_view line) {
-  file.pending.append(line);
+  for (char c : line) {
+    if (c == '\n') file.pending += '\r';
+    file.pending += c;
+  }
   file.pending.append(kLineEnd);
 }
 
 bool close_text_file(TextFile& file) {
-  // Past the file-size limit the system would otherwise end the process with
-  // SIGXFSZ; ignored, the write fails with EFBIG and is reported.
-  signal(SIGXFSZ, SIG_IGN);
-  bool written = WriteAll(file.fd, file.pending);
-  int write_error = errno;
-  bool closed = close(file.fd) == 0;
-  if (!written) errno = write_error;
-  file.fd = -1;
+  bool written = file.output.Commit(file.pending);
   file.pending.clear();
-  return written && closed;
+  errno = file.output.error();
+  return written;
 }
 
 std::vector<std::string> find_files(std::string_view pattern, EntryKind kind) {
@@ -91,12 +88,12 @@ SpawnResult spawn_and_wait(const std::string& path, const std::vector<std::strin
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  // The child gets the default SIGXFSZ action back (close_text_file ignores it here).
+  // The child gets the default actions back that this process ignores.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
+  for (int sig : kIgnoredSignals) sigaddset(&defaults, sig);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -29,11 +30,20 @@ constexpr int kSetupFailed = 125;
   } else if (dup2(in_fd, STDIN_FILENO) < 0) {
     _exit(kSetupFailed);
   }
-  if (dup2(out_fd, STDOUT_FILENO) < 0 || dup2(launch.merged ? out_fd : err_fd, STDERR_FILENO) < 0)
+  if (launch.output == Output::Closed) {
+    close(STDOUT_FILENO);
+  } else if (dup2(out_fd, STDOUT_FILENO) < 0) {
     _exit(kSetupFailed);
+  }
+  if (launch.stderr_closed) {
+    close(STDERR_FILENO);
+  } else if (dup2(launch.merged && out_fd >= 0 ? out_fd : err_fd, STDERR_FILENO) < 0) {
+    _exit(kSetupFailed);
+  }
   // The program must cope with these faults by itself, from the defaults.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
+  for (int sig : launch.ignored_signals) signal(sig, SIG_IGN);
   if (launch.unprivileged && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kSetupFailed);
   }
@@ -51,7 +61,7 @@ long long MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 }
 
 void Pause(long nanoseconds) {
-  timespec pause{0, nanoseconds};
+  timespec pause{nanoseconds / 1000000000, nanoseconds % 1000000000};
   nanosleep(&pause, nullptr);
 }
 
@@ -80,6 +90,8 @@ Outcome RunChild(const Launch& launch) {
     out_fd = open("/dev/full", O_WRONLY);
   } else if (launch.output == Output::File) {
     out_fd = open(launch.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  } else if (launch.output == Output::Closed) {
+    out_fd = -1;
   } else {
     if (pipe(out_pipe) != 0) return outcome;
     // A small pipe makes a slow reader block the writer often.
@@ -93,11 +105,16 @@ Outcome RunChild(const Launch& launch) {
     StartChild(launch, argv.data(), in_fd, out_fd, err_pipe[1]);
   }
   if (in_fd >= 0) close(in_fd);
-  close(out_fd);
+  if (out_fd >= 0) close(out_fd);
   close(err_pipe[1]);
   if (launch.output == Output::ClosedReader) {
     close(out_pipe[0]);
     out_pipe[0] = -1;
+  }
+
+  if (launch.signal != 0) {
+    Pause(launch.signal_after_us * 1000);
+    kill(pid, launch.signal);
   }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeout_seconds);
@@ -117,7 +134,10 @@ Outcome RunChild(const Launch& launch) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
       const bool slow = i == 0 && launch.output == Output::SlowReader;
-      const ssize_t n = read(fds[i].fd, buffer, slow ? 97 : sizeof buffer);
+      std::size_t want = slow ? 97 : sizeof buffer;
+      const bool stops = i == 0 && launch.output == Output::ReaderStops;
+      if (stops) want = std::min(want, launch.reader_takes - sinks[i]->size());
+      const ssize_t n = want == 0 ? 0 : read(fds[i].fd, buffer, want);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
         if (slow && ++reads % 64 == 0) Pause(1000000);

@@ -13,7 +13,7 @@
 namespace badinput {
 
 enum class Input { Empty, File, Closed, Directory };
-enum class Output { Collect, ClosedReader, SlowReader, Full, File };
+enum class Output { Collect, ClosedReader, SlowReader, Full, File, Closed, ReaderStops };
 
 struct Launch {
   std::string program;
@@ -23,14 +23,19 @@ struct Launch {
   std::filesystem::path input_file;  // for Input::File
   Output output = Output::Collect;
   std::filesystem::path output_file;  // for Output::File: created or emptied
+  std::size_t reader_takes = 0;   // for Output::ReaderStops: bytes read before the reader goes
   bool merged = false;            // standard error into standard output
+  bool stderr_closed = false;
+  std::vector<int> ignored_signals;  // ignored when the program starts
+  int signal = 0;                 // sent to the program `signal_after_us` after its start
+  long signal_after_us = 0;
   std::optional<rlim_t> file_size_limit;
   bool unprivileged = false;      // when run by root: run as nobody, so permissions bite
   int timeout_seconds = 30;       // then the child is killed: a hang
 };
 
 struct Outcome {
-  std::string out;                // standard output (empty for ClosedReader, Full and File)
+  std::string out;                // standard output (empty for ClosedReader, Full, File and Closed)
   std::string err;
   int exit_code = -1;             // -1 when ended by a signal
   int signal = 0;
