@@ -15,6 +15,8 @@
 #include <deque>
 #include <vector>
 
+#include "common/files.h"
+
 namespace common {
 
 namespace {
@@ -38,19 +40,6 @@ constexpr mode_t kPermissionBits = 0777;  // never setuid, setgid or sticky
 constexpr mode_t kPrivateMode = 0600;     // a temporary replacing an existing file
 constexpr mode_t kNewFileMode = 0666;     // narrowed by the umask or a default ACL
 constexpr int kNameAttempts = 100;
-
-bool WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);

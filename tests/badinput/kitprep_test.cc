@@ -1,6 +1,7 @@
 // kitprep with directories it cannot read or search, and with directories and
 // files that vanish while it runs.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -200,9 +201,15 @@ const EnvCase kEnvCases[] = {
     {"CompilerConfigIsAFifo", [](const Layout& l) { l.Fifo("bin/zelvoc.cfg"); }, {}, "Creating zlink.cfg... done.\n",
      "Unable to create zelvoc.cfg\nkitprep aborting...\n", 1,
      {{After::Bytes, "bin/zlink.cfg", kLinker}, {After::Fifo, "bin/zelvoc.cfg"}}},
-    {"LinkerConfigIsADevice", [](const Layout& l) { l.Link("/dev/null", "bin/zlink.cfg"); }, {}, "",
-     "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
-     {{After::Symlink, "bin/zlink.cfg"}, {After::CharDevice, "/dev/null"}}},
+    // A device like /dev/null, made in the kit so that a fault replaces no
+    // device of the system.
+    {"LinkerConfigIsADevice",
+     [](const Layout& l) {
+       mknod((l.kit / "null").c_str(), S_IFCHR | 0666, makedev(1, 3));
+       l.Link("../null", "bin/zlink.cfg");
+     },
+     {}, "", "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
+     {{After::Symlink, "bin/zlink.cfg"}, {After::CharDevice, "null"}}, "kit", true},
 
     // Links: followed where the rule allows, refused where planted.
     {"OwnLinkFollowed", [](const Layout& l) { l.Link("../real.cfg", "bin/zlink.cfg"); }, {}, kAllDone, "", 0,

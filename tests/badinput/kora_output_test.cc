@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -134,8 +135,14 @@ const OutputCase kOutputCases[] = {
      {{After::Directory, "T.KRB"}}},
     {"Fifo", [](const Plant& p) { mkfifo((p.root / "T.KRB").c_str(), 0666); }, {"T", "T"}, false, kGood,
      CantCreate("T.KRB"), 2, {{After::Fifo, "T.KRB"}}},
-    {"LinkToDevNull", [](const Plant& p) { p.Link("/dev/null", "T.KRB"); }, {"T", "T"}, false, kGood,
-     CantCreate("T.KRB"), 2, {{After::CharDevice, "/dev/null"}, {After::Symlink, "T.KRB"}}},
+    // A device like /dev/null, made here so that a fault replaces no device
+    // of the system.
+    {"LinkToDevice",
+     [](const Plant& p) {
+       mknod((p.root / "null").c_str(), S_IFCHR | 0666, makedev(1, 3));
+       p.Link("null", "T.KRB");
+     },
+     {"T", "T"}, false, kGood, CantCreate("T.KRB"), 2, {{After::CharDevice, "null"}, {After::Symlink, "T.KRB"}}},
 
     // Permissions: an unwritable file is not replaced behind the user's back;
     // where the directory takes no new file, a writable one is written in place.

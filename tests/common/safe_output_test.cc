@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -66,6 +67,9 @@ void MakeDir(const fs::path& path, mode_t mode, uid_t owner = 0) {
 }
 
 bool IsRoot() { return geteuid() == 0; }
+
+// A device node like /dev/null.
+void NullDevice(const fs::path& at) { mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)); }
 
 // A scratch tree every case starts from:
 //   open/     0777, anyone may create files
@@ -287,9 +291,16 @@ const Case kCases[] = {
        Link("fifo", root / "open/out");
      },
      "open/out", false, "Refused", {StillFifo("open/fifo")}},
-    {"LinkToDevNull", [](const fs::path& root) { Link("/dev/null", root / "open/out"); }, "open/out", false, "Refused",
-     {StillLink("open/out"), {Expect::CharDevice, "/dev/null", {}}}},
-    {"DevZero", [](const fs::path&) {}, "/dev/zero", false, "Refused", {{Expect::CharDevice, "/dev/zero", {}}}},
+    // Devices are made in the tree (as /dev/null is), so that a fault
+    // replaces no device of the system.
+    {"LinkToDevice",
+     [](const fs::path& root) {
+       NullDevice(root / "open/null");
+       Link("null", root / "open/out");
+     },
+     "open/out", false, "Refused", {StillLink("open/out"), {Expect::CharDevice, "open/null", {}}}},
+    {"Device", [](const fs::path& root) { NullDevice(root / "open/out"); }, "open/out", false, "Refused",
+     {{Expect::CharDevice, "open/out", {}}}},
     {"Socket",
      [](const fs::path& root) {
        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
