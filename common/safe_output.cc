@@ -40,6 +40,7 @@ constexpr mode_t kPermissionBits = 0777;  // never setuid, setgid or sticky
 constexpr mode_t kPrivateMode = 0600;     // a temporary replacing an existing file
 constexpr mode_t kNewFileMode = 0666;     // narrowed by the umask or a default ACL
 constexpr int kNameAttempts = 100;
+constexpr int kRaceAttempts = 10;  // looks at a name that other processes keep replacing
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -326,43 +327,53 @@ SafeOutput& SafeOutput::operator=(SafeOutput&& other) noexcept {
   return *this;
 }
 
-Prepared SafeOutput::Prepare(const std::string& path, std::string_view temp_prefix, std::optional<FileId> input) {
-  Abort();
-  error_ = 0;
+// The name's file, held open; Retry when the name changed while it was
+// looked at (another process replaced or removed the file).
+SafeOutput::Found SafeOutput::FindTarget(const std::string& path, std::optional<FileId> input) {
+  Close();
   existing_.reset();
   Resolved found;
   if (!Resolve(path, found)) {
     error_ = errno;
-    return Prepared::Refused;
+    return errno == EAGAIN ? Found::Retry : Found::Refused;
   }
   dir_fd_ = found.dir_fd;
   name_ = found.name;
-  if (found.exists) {
-    if (!S_ISREG(found.st.st_mode)) {
-      error_ = S_ISDIR(found.st.st_mode) ? EISDIR : EINVAL;
-      Close();
-      return Prepared::Refused;
-    }
-    existing_ = IdOf(found.st);
-    if (input && *input == *existing_) {
-      Close();
-      return Prepared::IsInput;
-    }
-    // A file the caller may not write is not replaced behind its back.
-    if (faccessat(dir_fd_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
-      error_ = errno;
-      Close();
-      return Prepared::Refused;
-    }
-    // Held open for its attributes: reading is enough, writing is allowed.
-    target_fd_ = openat(dir_fd_, name_.c_str(), O_RDONLY | kExistingOpen);
-    if (target_fd_ < 0) target_fd_ = openat(dir_fd_, name_.c_str(), O_WRONLY | kExistingOpen);
-    struct stat held;
-    if (target_fd_ < 0 || fstat(target_fd_, &held) != 0 || !S_ISREG(held.st_mode) || IdOf(held) != *existing_) {
-      error_ = target_fd_ < 0 ? errno : EAGAIN;
-      Close();
-      return Prepared::Refused;
-    }
+  if (!found.exists) return Found::Ready;
+  if (!S_ISREG(found.st.st_mode)) {
+    error_ = S_ISDIR(found.st.st_mode) ? EISDIR : EINVAL;
+    return Found::Refused;
+  }
+  existing_ = IdOf(found.st);
+  if (input && *input == *existing_) return Found::IsInput;
+  // A file the caller may not write is not replaced behind its back.
+  if (faccessat(dir_fd_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+    error_ = errno;
+    return errno == ENOENT ? Found::Retry : Found::Refused;
+  }
+  // Held open for its attributes: reading is enough, writing is allowed.
+  target_fd_ = openat(dir_fd_, name_.c_str(), O_RDONLY | kExistingOpen);
+  if (target_fd_ < 0 && errno == EACCES) target_fd_ = openat(dir_fd_, name_.c_str(), O_WRONLY | kExistingOpen);
+  if (target_fd_ < 0) {
+    error_ = errno;
+    return errno == ENOENT || errno == ELOOP ? Found::Retry : Found::Refused;
+  }
+  struct stat held;
+  if (fstat(target_fd_, &held) != 0 || IdOf(held) != *existing_) {
+    error_ = EAGAIN;
+    return Found::Retry;
+  }
+  return Found::Ready;
+}
+
+Prepared SafeOutput::Prepare(const std::string& path, std::string_view temp_prefix, std::optional<FileId> input) {
+  Abort();
+  error_ = 0;
+  Found found = Found::Retry;
+  for (int attempt = 0; attempt < kRaceAttempts && found == Found::Retry; ++attempt) found = FindTarget(path, input);
+  if (found != Found::Ready) {
+    Close();
+    return found == Found::IsInput ? Prepared::IsInput : Prepared::Refused;
   }
 
   const mode_t create_mode = existing_ ? kPrivateMode : kNewFileMode;

@@ -76,6 +76,8 @@ class SafeOutput {
   int error() const { return error_; }
 
  private:
+  enum class Found { Ready, Refused, IsInput, Retry };
+  Found FindTarget(const std::string& path, std::optional<FileId> input);
   void Close();
 
   int dir_fd_ = -1;       // the directory the file is in
