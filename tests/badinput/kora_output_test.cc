@@ -37,7 +37,7 @@ const std::string kUsage =
 const std::string kGood = "CTRL-a : CursorUp;\n";
 const std::string kBad = "a : nosuch;\n";
 const std::string kWritten = "No errors, No warnings, 1 lines, T sec.\n";
-const std::string kFailed = "Error T.KRS 2: Undefined symbol 'NOSUCH'.\n1 Error, No warnings, 1 lines, T sec.\n";
+const std::string kFailed = "Error T.KRS 1: Undefined symbol 'NOSUCH'.\n1 Error, No warnings, 1 lines, T sec.\n";
 constexpr std::size_t kGoodSize = 99;  // the file kGood gives
 
 std::string WithoutTime(const std::string& out) {
@@ -333,15 +333,15 @@ TEST(KoraOutput, ConcurrentGoodAndBadCompiles) {
 TEST(KoraOutput, SignalsAtRandomMoments) {
   Scratch scratch;
   // 990 two-key sequences under 99 prefix keys: one of the longest compiles.
-  std::string script;
+  std::vector<std::string> prefixes;
   for (const char* modifier : {"CTRL-", "ALT-", "SHIFT-", "CTRL-ALT-"})
-    for (int n = 1; n <= 12; ++n)
-      for (char second = 'a'; second <= 'j'; ++second)
-        script += std::string(modifier) + "F" + std::to_string(n) + " + " + second + " : UnDo;\n";
-  for (char first = 'a'; first <= 'z'; ++first)
-    for (const char* modifier : {"CTRL-", "ALT-"})
-      for (char second = 'a'; second <= 'j'; ++second)
-        script += std::string(modifier) + first + " + " + second + " : UnDo;\n";
+    for (int n = 1; n <= 12; ++n) prefixes.push_back(modifier + ("F" + std::to_string(n)));
+  for (const char* modifier : {"CTRL-", "ALT-"})
+    for (char letter = 'a'; letter <= 'z'; ++letter) prefixes.push_back(modifier + std::string(1, letter));
+  prefixes.resize(99);  // a sub-table each: all there are
+  std::string script;
+  for (const std::string& prefix : prefixes)
+    for (char second = 'a'; second <= 'j'; ++second) script += prefix + " + " + second + " : UnDo;\n";
   scratch.Write("T.KRS", script);
   ASSERT_EQ(0, RunChild({.program = KORA_PROGRAM, .args = {"T", "ref"}, .dir = scratch.path}).exit_code);
   const std::string compiled = scratch.Read("ref.KRB").value_or("");
