@@ -38,5 +38,14 @@ inline constexpr SemanticAction kActionTable[] = {
     PushCommandName,  NumberParam,      StringParam,      DefineMacro,
 };
 static_assert(std::size(kActionTable) == kActionCount);
+static_assert(kActionTable[kWriteConfigFile] == WriteConfigFile && kActionTable[kEndKeyAssignment] == EndKeyAssignment &&
+              kActionTable[kBeginKeySequence] == BeginKeySequence && kActionTable[kAddSequenceKey] == AddSequenceKey &&
+              kActionTable[kAddSequenceKeyAllForms] == AddSequenceKeyAllForms &&
+              kActionTable[kAddSequenceKeyEitherCase] == AddSequenceKeyEitherCase &&
+              kActionTable[kClearModifiers] == ClearModifiers && kActionTable[kAddCtrlModifier] == AddCtrlModifier &&
+              kActionTable[kAddAltModifier] == AddAltModifier && kActionTable[kAddShiftModifier] == AddShiftModifier &&
+              kActionTable[kEmitCommand] == EmitCommand && kActionTable[kEmitCommandWithParam] == EmitCommandWithParam &&
+              kActionTable[kPushCommandName] == PushCommandName && kActionTable[kNumberParam] == NumberParam &&
+              kActionTable[kStringParam] == StringParam && kActionTable[kDefineMacro] == DefineMacro);
 
 }  // namespace kora

@@ -1,5 +1,6 @@
 #include "diagnostics.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,9 +49,14 @@ void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument, const S
   Diagnostics& d = c.diagnostics;
   ++d.ErrorCount;
   const int line = c.lexer.LineNumber;
-  std::string text = "Error " + c.driver.InputPath + " " + std::to_string(line) + ": " + message + "\n";
-  Print(c, text.c_str(), text.size());
-  d.reported.push_back(Diagnostic{line, at != nullptr, at != nullptr ? *at : Span{}, message, fatal});
+  char number[16];
+  char* number_end = std::to_chars(number, number + sizeof number, line).ptr;
+  std::string& out = d.console;
+  out.append("Error ").append(c.driver.InputPath).append(" ").append(number, number_end).append(": ");
+  const std::size_t message_start = out.size();
+  out.append(message).append("\n");
+  d.reported.push_back(Diagnostic{line, at != nullptr, at != nullptr ? *at : Span{},
+                                  out.substr(message_start, out.size() - 1 - message_start), fatal});
 }
 
 }  // namespace

@@ -185,7 +185,10 @@ int CompileText(Compile& c, std::string_view bytes) {
 }
 
 void LoadScriptText(Compile& c, std::string_view bytes) {
-  std::vector<std::uint8_t> text(bytes.begin(), bytes.end());
+  const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::vector<std::uint8_t> text;
+  text.reserve(bytes.size() + 1);  // room for the end-of-text byte
+  text.assign(first, first + bytes.size());
   bool ended = false;
   text.resize(KeepTextModeBytes(text.data(), text.size(), ended));
   StartLexer(c, std::move(text));

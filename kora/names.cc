@@ -117,7 +117,7 @@ std::string PoolName(const Compile& c, std::uint16_t offset) {
 std::uint8_t NameHash(std::string_view name) {
   unsigned sum = 0;
   for (char ch : name) sum += static_cast<unsigned char>(ch) | 0x20u;
-  return static_cast<std::uint8_t>(sum % 256);
+  return static_cast<std::uint8_t>(sum % kSymbolChains);
 }
 
 namespace {

@@ -40,6 +40,8 @@ inline constexpr std::size_t kCommandCount = 214;
 extern const std::array<CommandRow, kCommandCount> kCommandTable;
 
 inline constexpr std::uint16_t kNamePoolSize = 1024;
+// SymbolTable chains, one for each value of NameHash.
+inline constexpr std::size_t kSymbolChains = 256;
 inline constexpr std::uint16_t kCodeStoreSize = 4096;
 inline constexpr std::uint16_t kNameStackEntries = 20;
 
@@ -62,7 +64,7 @@ struct NameTable {
   GrowableBuffer NamePool;     // zero-terminated names; offset 0 is the empty name
   GrowableBuffer CodeStore;    // finished code sequences
   GrowableBuffer NameStack;    // 16-bit NamePool offsets, low byte first
-  std::array<Symbol*, 256> SymbolTable{};
+  std::array<Symbol*, kSymbolChains> SymbolTable{};
   std::deque<Symbol> symbols;  // every Symbol record; a deque keeps them in place
   TailIndex tails;             // finds names in NamePool without scanning it
 };
@@ -70,7 +72,7 @@ struct NameTable {
 // The name at a NamePool offset.
 std::string PoolName(const Compile& c, std::uint16_t offset);
 
-// 0 to 255; upper- and lower-case letters hash alike.
+// 0 to kSymbolChains - 1; upper- and lower-case letters hash alike.
 std::uint8_t NameHash(std::string_view name);
 
 // The NamePool offset of a name, stored first when it is new.

@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "actions.h"
@@ -31,8 +32,8 @@ void RunLoggedActions(Compile& c) {
   }
 }
 
-}  // namespace
-
+// Shifts the look-ahead when the state allows it, first running the actions
+// of the reductions logged since the last shift.
 bool TryShift(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
@@ -47,6 +48,7 @@ bool TryShift(Compile& c) {
   return true;
 }
 
+// Reduces by the state's default rule, logging the reduction.
 bool TryReduce(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
@@ -62,6 +64,8 @@ bool TryReduce(Compile& c) {
   p.CurrentState = t.GotoOn[static_cast<std::size_t>(from * kNonterminalCount + t.RuleLhs[rule])];
   return true;
 }
+
+}  // namespace
 
 std::string_view ShiftedText(const Compile& c) {
   const auto& text = c.lexer.ScriptText;
@@ -104,7 +108,19 @@ void RestoreParser(Compile& c, int state, int top, const int* stack) {
   Parser& p = c.parser;
   p.CurrentState = state;
   p.Top = top;
-  for (int i = 0; i <= top; ++i) p.ParseStack[i] = stack[i];
+  std::memcpy(p.ParseStack, stack, static_cast<std::size_t>(top + 1) * sizeof *stack);
+}
+
+int TrialShifts(Compile& c, int limit) {
+  int count = 0;
+  for (;;) {
+    if (TryShift(c)) {
+      ReadLookahead(c);
+      if (++count == limit) return count;
+    } else if (!TryReduce(c)) {
+      return c.parser.PendingRule == 0 ? count + 1 : count;
+    }
+  }
 }
 
 int ParseScript(Compile& c) {

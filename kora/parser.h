@@ -45,12 +45,13 @@ std::string_view ShiftedText(const Compile& c);
 // minus the error count when the repair gave up.
 int ParseScript(Compile& c);
 
-// The steps the repair's trial parses take.
-bool TryShift(Compile& c);
-bool TryReduce(Compile& c);
 // Reads the next terminal as the look-ahead.
 void ReadLookahead(Compile& c);
 void SetLookahead(Compile& c, int terminal);
+
+// Parses on from the look-ahead: the number of shifts made, up to `limit`,
+// plus one when the parse reaches acceptance first. The repair's trial.
+int TrialShifts(Compile& c, int limit);
 
 // Trial parses report nothing and run no actions; their end restores the
 // last shifted token and forgets the reductions they logged.

@@ -43,19 +43,7 @@ void RestoreParserState(Compile& c) {
   RestoreParser(c, r.SavedState, r.SavedTop, r.StackSnapshot);
 }
 
-// The number of shifts a trial parse makes, up to TrialLength, plus one when
-// it reaches acceptance first.
-int CountTrialShifts(Compile& c) {
-  int count = 0;
-  for (;;) {
-    if (TryShift(c)) {
-      ReadLookahead(c);
-      if (++count == c.repair.TrialLength) return count;
-    } else if (!TryReduce(c)) {
-      return c.parser.PendingRule == 0 ? count + 1 : count;
-    }
-  }
-}
+int CountTrialShifts(Compile& c) { return TrialShifts(c, c.repair.TrialLength); }
 
 // Tries every expected terminal as the look-ahead, with the lexer resuming
 // at `resume`: the best score and the lowest terminal that has it.
