@@ -434,6 +434,21 @@ TEST(SafeOutput, LinkSwappedInAfterPreparationIsReplacedNotFollowed) {
   EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(out));
 }
 
+// An abort removes the temporary only: a dangling link given a target
+// meanwhile keeps it, and so does the target.
+TEST(SafeOutput, AbortAfterTheLinkWasGivenATarget) {
+  Tree tree;
+  const fs::path out = tree.root / "open/out";
+  Link("made", out);
+  SafeOutput output;
+  ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix));
+  WriteFile(tree.root / "open/made", "theirs");
+  output.Abort();
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out)));
+  EXPECT_EQ(std::optional<std::string>("theirs"), ReadFile(tree.root / "open/made"));
+  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+}
+
 // The directory is held from the preparation: renamed away, the output
 // follows it.
 TEST(SafeOutput, DirectoryRenamedAfterPreparation) {

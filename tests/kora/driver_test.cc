@@ -92,8 +92,8 @@ TEST(CommandLine, CarriageReturnsAndTextAfterByte26AreDropped) {
 }
 
 // The configuration file is replaced through symbolic links, which stay,
-// and keeps its permission bits; a file this run created behind a dangling
-// link is removed again when the compile has errors.
+// and keeps its permission bits; a compile with errors creates nothing
+// behind a dangling link.
 TEST(CommandLine, OutputBehindLinksAndItsPermissions) {
   namespace fs = std::filesystem;
   ScratchDir dir;
