@@ -426,9 +426,10 @@ bool SafeOutput::Commit(std::string_view bytes) {
     Close();
     return ok;
   }
-  bool ok = WriteAll(temp_fd_, bytes.data(), bytes.size()) && fsync(temp_fd_) == 0;
+  bool ok = WriteAll(temp_fd_, bytes.data(), bytes.size());
   // A new file keeps the mode it was created with, as any created file.
   if (ok && existing_) ok = CopyAttributes(target_fd_, temp_fd_);
+  if (ok) ok = fsync(temp_fd_) == 0;
   if (close(temp_fd_) != 0) ok = false;
   temp_fd_ = -1;
   if (ok) ok = renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) == 0;
