@@ -329,7 +329,7 @@ TEST(KoraOutput, ConcurrentGoodAndBadCompiles) {
 }
 
 // SIGINT, SIGTERM and SIGHUP at random moments of a compile: the old file
-// is intact or the new one complete, and no temporary is left.
+// (or no file) is there or the new one complete, and no temporary is left.
 TEST(KoraOutput, SignalsAtRandomMoments) {
   Scratch scratch;
   // 990 two-key sequences under 99 prefix keys: one of the longest compiles.
@@ -350,8 +350,14 @@ TEST(KoraOutput, SignalsAtRandomMoments) {
   std::uniform_int_distribution<long> delay_us(0, 8000);
   int killed = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    for (int round = 0; round < 25; ++round) {
-      scratch.Write("T.KRB", "old");
+    for (int round = 0; round < 30; ++round) {
+      // Every other round without an old file: then none or the new one, never an empty one.
+      const std::string old = round % 2 == 0 ? "old" : "(none)";
+      if (round % 2 == 0) {
+        scratch.Write("T.KRB", old);
+      } else {
+        fs::remove(scratch.path / "T.KRB");
+      }
       Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path, .signal = sig,
                               .signal_after_us = delay_us(random)});
       ASSERT_FALSE(run.hung);
@@ -359,7 +365,7 @@ TEST(KoraOutput, SignalsAtRandomMoments) {
       if (run.signal != 0) {
         ++killed;
         EXPECT_EQ(sig, run.signal);
-        EXPECT_TRUE(file == "old" || file == compiled) << file.size() << " bytes";
+        EXPECT_TRUE(file == old || file == compiled) << file.size() << " bytes";
       } else {
         EXPECT_EQ(0, run.exit_code) << run.out;
         EXPECT_TRUE(file == compiled) << file.size() << " bytes";
