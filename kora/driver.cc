@@ -107,8 +107,9 @@ void PrepareOutputFile(Compile& c) {
   Usage(c, 2);
 }
 
-// The run order: command line, script, output file, the compile, the summary.
-int RunInOrder(Compile& c, const std::vector<std::string>& args) {
+// The command line, the script and the output file, in this order: the
+// script's text, read in text mode.
+std::vector<std::uint8_t> PrepareRun(Compile& c, const std::vector<std::string>& args) {
   Driver& d = c.driver;
   Print(c, kBanner);
   std::vector<std::string> words;
@@ -121,7 +122,7 @@ int RunInOrder(Compile& c, const std::vector<std::string>& args) {
   if (cursor.Remaining() < 2) Usage(c, 1);
   std::string script = CompleteFileName(words[cursor.current], ".KRS");
   d.InputPath = common::AsciiUpper(script);
-  const std::vector<std::uint8_t> text = ReadScript(c, ResolveFileName(script));
+  std::vector<std::uint8_t> text = ReadScript(c, ResolveFileName(script));
 
   cursor.NextArgument();
   if (cursor.Remaining() == 0) Usage(c, 1);
@@ -131,8 +132,7 @@ int RunInOrder(Compile& c, const std::vector<std::string>& args) {
   d.OutputPath = common::AsciiUpper(config);
   d.OutputFile = ResolveFileName(config);
   PrepareOutputFile(c);
-  d.output = WritePreparedFile;
-  return CompileText(c, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  return text;
 }
 
 // The set-up of the phases, the parse and the summary line.
@@ -244,7 +244,9 @@ std::string SummaryLine(int result, int lines, ClockTime start, ClockTime end) {
 int RunKora(Compile& c, const std::vector<std::string>& args) {
   int code = 1;
   try {
-    code = RunInOrder(c, args);
+    const std::vector<std::uint8_t> text = PrepareRun(c, args);
+    c.driver.output = WritePreparedFile;
+    code = CompileText(c, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   } catch (const DriverStop& stop) {
     code = stop.exit_code;
   } catch (const FatalStop& stop) {

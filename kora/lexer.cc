@@ -10,6 +10,22 @@ namespace kora {
 
 namespace {
 
+// Token classes that ScanToken returns; a malformed token is the negated
+// class of what it is delivered as.
+enum TokenClass : int {
+  kInvalidRun = 0,
+  kIdentifierToken = 1,
+  kOperatorRun = 2,
+  kPunctuatorToken = 3,
+  kNumberToken = 4,
+  kStringToken = 5,
+  kEndToken = 6,
+};
+
+constexpr char kUnexpectedToken[] = "Unexpected token '%s'.";
+constexpr char kUnterminatedString[] = "Unterminated string literal.";
+constexpr char kInvalidSymbol[] = "Invalid symbol '%s'";
+
 enum ByteClass : std::uint8_t {
   kLetter = 0,
   kDigit = 1,

@@ -33,22 +33,8 @@ struct Lexer {
   bool OperatorRunCut = false;
 };
 
-// Token classes that ScanToken returns; a malformed token is the negated
-// class of what it is delivered as.
-enum TokenClass : int {
-  kInvalidRun = 0,
-  kIdentifierToken = 1,
-  kOperatorRun = 2,
-  kPunctuatorToken = 3,
-  kNumberToken = 4,
-  kStringToken = 5,
-  kEndToken = 6,
-};
-
-inline constexpr const char kUnexpectedToken[] = "Unexpected token '%s'.";
+// Also reported by the repair, when the text ends where no change helps.
 inline constexpr const char kUnexpectedEndOfFile[] = "Unexpected end of file.";
-inline constexpr const char kUnterminatedString[] = "Unterminated string literal.";
-inline constexpr const char kInvalidSymbol[] = "Invalid symbol '%s'";
 
 // Takes the script text (text-mode rules already applied), appends the
 // end-of-text byte and sets the lexer to the first token of the first line.
