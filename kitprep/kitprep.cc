@@ -1,6 +1,7 @@
 #include "kitprep.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -50,6 +51,16 @@ const KitConfigFile kKitConfigFiles[] = {
     {"zelvoc.cfg", {kLibLine, kIncludeLine}},
 };
 
+// One message on standard error, after what is pending on standard output,
+// so that both streams into one place show in the order of the run.
+[[gnu::format(printf, 1, 2)]] void Complain(const char* format, ...) {
+  std::fflush(stdout);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
+
 std::string FormatLine(const char* format, const std::string& arg) {
   int size = std::snprintf(nullptr, 0, format, arg.c_str());
   if (size < 0) return {};
@@ -77,14 +88,14 @@ bool WriteKitConfigFiles(const std::string& install_path) {
   for (const KitConfigFile& config : kKitConfigFiles) {
     TextFile file;
     if (!create_text_file(ResolveName(config.name, EntryKind::Any), file)) {
-      std::fprintf(stderr, kCannotCreate, config.name);
+      Complain(kCannotCreate, config.name);
       return false;
     }
     std::printf(kCreating, config.name);
     std::fflush(stdout);
     for (const char* line : config.lines) write_line(file, FormatLine(line, install_path));
     if (!close_text_file(file)) {
-      std::fprintf(stderr, kWriteError, config.name);  // the half-written file stays
+      Complain(kWriteError, config.name);  // an old file keeps its content
       return false;
     }
     std::fputs(kDone, stdout);
@@ -95,7 +106,7 @@ bool WriteKitConfigFiles(const std::string& install_path) {
 bool ConvertHelpFiles(const std::string& install_path) {
   std::vector<std::string> help_files = find_files(kHelpPattern, EntryKind::RegularFile);
   if (help_files.empty()) {
-    std::fprintf(stderr, kNoHelpFiles, common::Printable(install_path).c_str());
+    Complain(kNoHelpFiles, common::Printable(install_path).c_str());
     return false;
   }
   std::fputs(kCreatingBooks, stdout);
@@ -107,11 +118,11 @@ bool ConvertHelpFiles(const std::string& install_path) {
     SpawnResult run = spawn_and_wait(program, {kConverter, help_file});
     if (!run.started) {
       // Without a converter the remaining files cannot be converted either.
-      std::fprintf(stderr, kSpawnError, last_error_text().c_str());
+      Complain(kSpawnError, last_error_text().c_str());
       return false;
     }
     if (run.exit_code != 0) {
-      std::fprintf(stderr, kConverterFailed, kConverter, common::Printable(help_file).c_str());
+      Complain(kConverterFailed, kConverter, common::Printable(help_file).c_str());
       result = false;
     }
   }
@@ -120,9 +131,10 @@ bool ConvertHelpFiles(const std::string& install_path) {
 }
 
 int KitprepMain(int argc, const char* const* argv) {
+  prepare_process();
   std::string program = ProgramName(argc > 0 && argv[0] != nullptr ? argv[0] : "");
   if (argc != 2) {
-    std::fprintf(stderr, kUsage, common::Printable(program).c_str(), common::Printable(program).c_str());
+    Complain(kUsage, common::Printable(program).c_str(), common::Printable(program).c_str());
     return kExitFailure;
   }
   std::string install_path = argv[1];
@@ -130,12 +142,12 @@ int KitprepMain(int argc, const char* const* argv) {
   // The kit was made for a system with drive letters, where the installation
   // path's drive became the default drive first; here there is none to select.
   if (!change_dir(install_path) || !change_dir(ResolveName(kBinDir, EntryKind::Directory))) {
-    std::fprintf(stderr, kCannotChangeDir, common::Printable(install_path).c_str(), last_error_text().c_str());
+    Complain(kCannotChangeDir, common::Printable(install_path).c_str(), last_error_text().c_str());
     return kExitFailure;
   }
 
   if (WriteKitConfigFiles(install_path) && ConvertHelpFiles(install_path)) return kExitSuccess;
-  std::fprintf(stderr, kAborting, common::Printable(program).c_str());
+  Complain(kAborting, common::Printable(program).c_str());
   return kExitFailure;
 }
 

@@ -7,7 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/safe_output.h"
+
 namespace kitprep {
+
+// Sets the process up before anything else runs: closed standard
+// descriptors are opened on /dev/null, SIGPIPE and SIGXFSZ are ignored (the
+// converter gets their default actions back) and SIGCHLD is set to its
+// default so that the converter's exit code can be waited for.
+void prepare_process();
 
 // Makes `path` the current directory; false (with the error kept for
 // last_error_text) when that fails.
@@ -16,20 +24,24 @@ bool change_dir(const std::string& path);
 // A text file being written: the lines are kept until close_text_file writes
 // them, as a buffered run-time file would do.
 struct TextFile {
-  int fd = -1;
+  common::SafeOutput output;
   std::string pending;
 };
 
-// Creates `name` in the current directory for writing, replacing an existing
-// file of that name.
+// Prepares `name` in the current directory for writing, to replace an
+// existing file of that name when it is closed. False for a name that is no
+// regular file (a directory, FIFO or device), a link that is not to be
+// followed, a file that may not be written, or a directory that takes no new
+// file.
 bool create_text_file(const std::string& name, TextFile& file);
 
-// Adds one line; the kit's text files end every line with CR LF.
+// Adds one line; the kit's text files end every line with CR LF, and a line
+// feed inside the line gets its carriage return too.
 void write_line(TextFile& file, std::string_view line);
 
-// Writes what is pending and closes the file; false when either step failed.
-// A write past the process's file-size limit is a failure, not the end of the
-// process.
+// Writes what is pending and puts the file in place; false when that failed,
+// and then an existing file keeps its old content. A write past the
+// process's file-size limit is a failure, not the end of the process.
 bool close_text_file(TextFile& file);
 
 enum class EntryKind { RegularFile, Directory, Any };

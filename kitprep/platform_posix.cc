@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/files.h"
+#include "common/standard_streams.h"
 #include "platform.h"
 #include "wildcard.h"
 
@@ -22,7 +22,12 @@ namespace kitprep {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr char kTemporaryPrefix[] = ".kitprep-";
+
+// A reader of standard output that went away, or a file-size limit, would
+// otherwise end the process in the middle of a step: ignored, the write
+// fails and the step goes on or reports it.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 bool IsKind(const char* name, EntryKind kind) {
   if (kind == EntryKind::Any) return true;
@@ -34,30 +39,34 @@ bool IsKind(const char* name, EntryKind kind) {
 
 }  // namespace
 
+void prepare_process() {
+  common::OpenClosedStandardStreams();
+  for (int sig : kIgnoredSignals) signal(sig, SIG_IGN);
+  // Started with SIGCHLD ignored, the system would reap the converter itself
+  // and the wait for its exit code would fail.
+  signal(SIGCHLD, SIG_DFL);
+}
+
 bool change_dir(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 bool create_text_file(const std::string& name, TextFile& file) {
   file.pending.clear();
-  file.fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  return file.fd >= 0;
+  return file.output.Prepare(name, kTemporaryPrefix) == common::Prepared::Ready;
 }
 
 void write_line(TextFile& file, std::string_view line) {
-  file.pending.append(line);
+  for (char c : line) {
+    if (c == '\n') file.pending += '\r';
+    file.pending += c;
+  }
   file.pending.append(kLineEnd);
 }
 
 bool close_text_file(TextFile& file) {
-  // Past the file-size limit the system would otherwise end the process with
-  // SIGXFSZ; ignored, the write fails with EFBIG and is reported.
-  signal(SIGXFSZ, SIG_IGN);
-  bool written = common::WriteAll(file.fd, file.pending.data(), file.pending.size());
-  int write_error = errno;
-  bool closed = close(file.fd) == 0;
-  if (!written) errno = write_error;
-  file.fd = -1;
+  bool written = file.output.Commit(file.pending);
   file.pending.clear();
-  return written && closed;
+  errno = file.output.error();
+  return written;
 }
 
 std::vector<std::string> find_files(std::string_view pattern, EntryKind kind) {
@@ -79,12 +88,12 @@ SpawnResult spawn_and_wait(const std::string& path, const std::vector<std::strin
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  // The child gets the default SIGXFSZ action back (close_text_file ignores it here).
+  // The child gets the default actions back that this process ignores.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
+  for (int sig : kIgnoredSignals) sigaddset(&defaults, sig);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 

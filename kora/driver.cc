@@ -53,65 +53,61 @@ struct DriverStop {
   throw DriverStop{code};
 }
 
-// Loads the script in text mode with at most two reads.
+// Loads the script. A regular file is read to its length, anything else (a
+// FIFO, a device, a file of /proc) to its end: one byte past the limit
+// tells that it is too long. The text-mode rules apply to what was read.
 std::vector<std::uint8_t> ReadScript(Compile& c, const std::string& file) {
   const std::string& name = c.driver.InputPath;
-  TextReader reader;
-  if (!OpenText(reader, file)) {
+  ScriptReader reader;
+  if (!OpenScript(reader, file)) {
     PrintWithName(c, kNotFound, name);
     Usage(c, 2);
   }
-  long long length = TextLength(reader);
-  if (length > kMaxScriptLength) {
-    CloseText(reader);
+  ScriptInfo info;
+  if (DescribeScript(reader, info)) c.driver.script = info.id;
+  if (info.length > kMaxScriptLength) {
+    CloseScript(reader);
     PrintWithName(c, kTooLarge, name);
     Usage(c, 3);
   }
-  if (length < 0) length = 0;
   std::vector<std::uint8_t> text;
   try {
-    text.assign(static_cast<std::size_t>(length) + 1, 0);
+    text.assign(static_cast<std::size_t>(kMaxScriptLength) + 1, 0);
   } catch (const std::bad_alloc&) {
-    CloseText(reader);
+    CloseScript(reader);
     Print(c, kNoMemoryForFile);
     throw DriverStop{4};
   }
-  // The buffer takes the length on disk; text mode only removes bytes.
-  std::size_t room = static_cast<std::size_t>(length);
-  long first = ReadText(reader, text.data(), std::min(kReadChunk, room));
-  long second = 0;
-  if (first > 0) {
-    std::size_t used = static_cast<std::size_t>(first);
-    second = ReadText(reader, text.data() + used, std::min(kReadChunk, room - used));
-  }
-  CloseText(reader);
-  if (first < 0 || second < 0) {
+  long got = ReadScriptBytes(reader, text.data(), text.size());
+  CloseScript(reader);
+  if (got < 0) {
     PrintWithName(c, kReadError, name);
     throw DriverStop{6};
   }
-  if (first == 0) {
+  if (got > kMaxScriptLength) {
+    PrintWithName(c, kTooLarge, name);
+    Usage(c, 3);
+  }
+  bool ended = false;
+  text.resize(KeepTextModeBytes(text.data(), static_cast<std::size_t>(got), ended));
+  if (text.empty()) {
     PrintWithName(c, kEmpty, name);
     Usage(c, 5);
   }
-  text.resize(static_cast<std::size_t>(first + second));
   return text;
 }
 
-void DeleteCreatedFile(const Compile& c) {
-  if (c.driver.OutputCreated) RemoveFile(c.driver.OutputFile);
-}
-
-// Makes sure the configuration file can be opened, creating it empty when
-// it is missing.
+// Prepares the configuration file: its name resolved once, and the
+// temporary that will replace it created beside it, so that nothing appears
+// under the name while the compile runs.
 void PrepareOutputFile(Compile& c) {
   Driver& d = c.driver;
-  if (CanOpenForReading(d.OutputFile)) return;
-  d.OutputCreated = true;
-  CreateForAppend(d.OutputFile);
-  if (!CanOpenForReading(d.OutputFile)) {
-    PrintWithName(c, kCantCreate, d.OutputPath);
-    Usage(c, 2);
+  switch (d.prepared.Prepare(d.OutputFile, kTemporaryPrefix, d.script)) {
+    case common::Prepared::Ready: return;
+    case common::Prepared::IsInput: PrintWithName(c, kOutputIsScript, d.OutputPath); break;
+    case common::Prepared::Refused: PrintWithName(c, kCantCreate, d.OutputPath); break;
   }
+  Usage(c, 2);
 }
 
 // The command line, the script and the output file, in this order: the
@@ -159,14 +155,13 @@ int CompileLoadedText(Compile& c) {
 }  // namespace
 
 const char* WritePreparedFile(Compile& c, std::span<const std::uint8_t> image) {
+  common::SafeOutput& prepared = c.driver.prepared;
   if (image.empty()) {
-    DeleteCreatedFile(c);
+    prepared.Abort();
     return nullptr;
   }
-  if (!ReplaceFileContent(c.driver.OutputFile, image.data(), image.size())) {
-    DeleteCreatedFile(c);
-    return FormatFileMessage(c, kCantWrite, c.driver.OutputPath);
-  }
+  std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  if (!prepared.Commit(bytes)) return FormatFileMessage(c, kCantWrite, c.driver.OutputPath);
   return nullptr;
 }
 
@@ -251,18 +246,22 @@ std::string SummaryLine(int result, int lines, ClockTime start, ClockTime end) {
 }
 
 int RunKora(Compile& c, const std::vector<std::string>& args) {
+  int code = 1;
   try {
     const std::vector<std::uint8_t> text = PrepareRun(c, args);
     c.driver.output = WritePreparedFile;
-    return CompileText(c, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    code = CompileText(c, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   } catch (const DriverStop& stop) {
-    return stop.exit_code;
+    code = stop.exit_code;
   } catch (const FatalStop& stop) {
-    return stop.exit_code;
+    code = stop.exit_code;
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory(c);
-    return 1;
   }
+  // A compile that stopped or was abandoned before its end leaves no file:
+  // the temporary goes, the configuration file stays as it was.
+  c.driver.prepared.Abort();
+  return code;
 }
 
 }  // namespace kora

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/safe_output.h"
 #include "platform.h"
 
 namespace kora {
@@ -27,6 +29,9 @@ inline constexpr const char kNoMemoryForFile[] = "Cannot allocate memory for fil
 inline constexpr const char kEmpty[] = "File %s is empty.\n";
 inline constexpr const char kReadError[] = "Read error on file %s.\n";
 inline constexpr const char kCantWrite[] = "Can't write file %s.";
+inline constexpr const char kOutputIsScript[] = "Output file %s is the script itself.\n";
+// The temporary beside the configuration file, renamed over it when written.
+inline constexpr const char kTemporaryPrefix[] = ".kora-";
 
 inline constexpr long long kMaxScriptLength = 65520;
 inline constexpr std::size_t kReadChunk = 32767;
@@ -37,8 +42,9 @@ inline constexpr std::size_t kReadChunk = 32767;
 // an error at the end of the script, or null.
 using OutputStep = std::function<const char*(Compile& c, std::span<const std::uint8_t> image)>;
 
-// Writes the prepared configuration file (OutputFile); with no image, a file
-// this run created goes again. The program's step.
+// Puts the image in place of the prepared configuration file; with no
+// image, the prepared temporary goes and the file stays as it was. The
+// program's step.
 const char* WritePreparedFile(Compile& c, std::span<const std::uint8_t> image);
 // Keeps the image in Driver::image (empty when there is none).
 const char* KeepImage(Compile& c, std::span<const std::uint8_t> image);
@@ -49,7 +55,8 @@ struct Driver {
   std::string InputPath;   // completed script name, upper case (printed)
   std::string OutputPath;  // completed configuration name, upper case (printed)
   std::string OutputFile;  // the configuration file's name on disk
-  bool OutputCreated = false;
+  std::optional<common::FileId> script;  // the script file read
+  common::SafeOutput prepared;           // the configuration file, from its preparation on
   OutputStep output = KeepImage;
   std::vector<std::uint8_t> image;  // what KeepImage kept
   // The parse's result: the error count, negated when the repair gave up

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_streams.h"
 #include "compile.h"
 
 int main(int argc, char** argv) {
+  // No file the compiler opens may take the number of a closed standard
+  // descriptor and with it the messages.
+  common::OpenClosedStandardStreams();
   // Past a file-size limit a write fails instead of ending the program, so
   // the failed write is reported and the old file stays.
   std::signal(SIGXFSZ, SIG_IGN);

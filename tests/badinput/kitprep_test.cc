@@ -1,7 +1,15 @@
 // kitprep with directories it cannot read or search, and with directories and
 // files that vanish while it runs.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +97,230 @@ TEST_P(KitDirectories, ExactOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Kitprep, KitDirectories, testing::ValuesIn(kDirCases),
                          [](const testing::TestParamInfo<DirCase>& info) { return info.param.name; });
+
+// kitprep started in a hostile environment: closed descriptors, a reader that
+// goes away, signals ignored by its parent, configuration files that are
+// FIFOs, devices, links planted by another user or files it may not write.
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOther = 12345;  // "another user": owns the planted links
+
+const std::string kLinker = "-L{kit}\\LIB\r\n";
+const std::string kCompiler = "-L{kit}\\LIB\r\n-I{kit}\\INCLUDE\r\n";
+const std::string kAllDone = kConverting + " done.\n";
+
+struct Layout {
+  fs::path kit;
+  void Link(const std::string& target, const std::string& at, uid_t owner = 0) const {
+    fs::create_symlink(target, kit / at);
+    if (owner != 0) lchown((kit / at).c_str(), owner, owner);
+  }
+  void Fifo(const std::string& at) const { mkfifo((kit / at).c_str(), 0666); }
+  void Mode(const std::string& at, mode_t mode, uid_t owner = 0) const {
+    if (owner != 0) chown((kit / at).c_str(), owner, owner);
+    chmod((kit / at).c_str(), mode);
+  }
+};
+
+// What a path below the kit holds afterwards.
+struct After {
+  enum Kind { Bytes, Exists, Absent, Fifo, Symlink, CharDevice } kind;
+  std::string path;  // below the kit directory, or absolute
+  std::string bytes;
+};
+
+struct EnvCase {
+  std::string name;
+  std::function<void(const Layout&)> plant;  // after the demo kit is in place
+  Launch launch;                             // program, args and dir are filled in
+  std::string out;                           // {kit} stands for the kit directory
+  std::string err;
+  int exit_code;
+  std::vector<After> after;
+  std::string kit = "kit";
+  bool as_root_only = false;                 // plants files of other users
+  bool relative_path = false;                // the kit named relative to the working directory
+};
+
+void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<After> kBothWritten = {{After::Bytes, "bin/zlink.cfg", kLinker},
+                                         {After::Bytes, "bin/zelvoc.cfg", kCompiler},
+                                         {After::Exists, "bin/editor.INF"}};
+
+const EnvCase kEnvCases[] = {
+    // Closed descriptors: no file gets number 1 or 2 and with it the messages.
+    {"StandardOutputClosed", nullptr, {.output = Output::Closed}, "", "", 0, kBothWritten},
+    {"AllThreeClosed", nullptr, {.input = Input::Closed, .output = Output::Closed, .stderr_closed = true}, "", "", 0,
+     kBothWritten},
+    {"StandardErrorClosedOnAFailure", [](const Layout& l) { l.Fifo("bin/zlink.cfg"); },
+     {.stderr_closed = true}, "", "", 1, {{After::Fifo, "bin/zlink.cfg"}, {After::Absent, "bin/zelvoc.cfg"}}},
+    // The reader goes away: the files are written all the same.
+    {"ReaderGoneBeforeTheStart", nullptr, {.output = Output::ClosedReader}, "", "", 0, kBothWritten},
+    {"ReaderTakesTenBytes", nullptr, {.output = Output::ReaderStops, .reader_takes = 10}, "Creating z", "", 0,
+     kBothWritten},
+    // Standard output at a file-size limit that the configuration files fit under.
+    {"StandardOutputAtFileSizeLimit",
+     [](const Layout& l) {
+       fs::remove(l.kit / "bin/editor.hlp");
+       std::ofstream(l.kit / "bin/linker.hlp") << "a\n";
+     },
+     {.output = Output::File, .file_size_limit = 30}, "", "", 0,
+     {{After::Bytes, "bin/zlink.cfg", "-Lkit\\LIB\r\n"},
+      {After::Bytes, "bin/zelvoc.cfg", "-Lkit\\LIB\r\n-Ikit\\INCLUDE\r\n"},
+      {After::Bytes, "bin/linker.INF", "a\n"}},
+     "kit", false, true},
+    // Started with SIGCHLD ignored, the converter's exit code is still had.
+    {"ChildSignalIgnored", nullptr, {.ignored_signals = {SIGCHLD}}, kAllDone, "", 0, kBothWritten},
+    // The converter starts with the default actions this process ignores.
+    {"ConverterGetsDefaultSignals",
+     [](const Layout& l) {
+       // The bits of SIGPIPE (13) and SIGXFSZ (25) in the mask of ignored signals.
+       std::ofstream(l.kit / "bin/bookmake.exe")
+           << "#!/bin/sh\nmask=$(sed -n 's/^SigIgn:\\t*//p' /proc/$$/status)\n"
+              "echo $(( 0x$mask & 0x1001000 )) > ignored.txt\n";
+       fs::remove(l.kit / "bin/linker.hlp");
+     },
+     {.ignored_signals = {SIGPIPE, SIGXFSZ}}, kAllDone, "", 0,
+     {{After::Bytes, "bin/ignored.txt", "0\n"}}},
+    // Both streams into one pipe show in the order of the run.
+    {"MergedStreams", [](const Layout& l) { std::ofstream(l.kit / "bin/editor.hlp") << "fail\n"; },
+     {.merged = true},
+     kConverting + "bookmake.exe returned error processing editor.hlp\n done.\nkitprep aborting...\n", "", 1,
+     {{After::Absent, "bin/editor.INF"}, {After::Exists, "bin/linker.INF"}}},
+    {"MergedStreamsNoHelpFile",
+     [](const Layout& l) {
+       fs::remove(l.kit / "bin/editor.hlp");
+       fs::remove(l.kit / "bin/linker.hlp");
+     },
+     {.merged = true}, kConfigsDone + "Unable to find any .hlp files in {kit}\nkitprep aborting...\n", "", 1, {}},
+    // A line feed in the path gets its carriage return in the files.
+    {"LineFeedInPath", nullptr, {}, kAllDone, "", 0,
+     {{After::Bytes, "bin/zlink.cfg", "-L{kitcr}\\LIB\r\n"}}, "k\nit"},
+
+    // Names that are no regular files: refused at once, nothing blocks.
+    {"LinkerConfigIsAFifo", [](const Layout& l) { l.Fifo("bin/zlink.cfg"); }, {}, "",
+     "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
+     {{After::Fifo, "bin/zlink.cfg"}, {After::Absent, "bin/zelvoc.cfg"}}},
+    {"CompilerConfigIsAFifo", [](const Layout& l) { l.Fifo("bin/zelvoc.cfg"); }, {}, "Creating zlink.cfg... done.\n",
+     "Unable to create zelvoc.cfg\nkitprep aborting...\n", 1,
+     {{After::Bytes, "bin/zlink.cfg", kLinker}, {After::Fifo, "bin/zelvoc.cfg"}}},
+    // A device like /dev/null, made in the kit so that a fault replaces no
+    // device of the system.
+    {"LinkerConfigIsADevice",
+     [](const Layout& l) {
+       mknod((l.kit / "null").c_str(), S_IFCHR | 0666, makedev(1, 3));
+       l.Link("../null", "bin/zlink.cfg");
+     },
+     {}, "", "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
+     {{After::Symlink, "bin/zlink.cfg"}, {After::CharDevice, "null"}}, "kit", true},
+
+    // Links: followed where the rule allows, refused where planted.
+    {"OwnLinkFollowed", [](const Layout& l) { l.Link("../real.cfg", "bin/zlink.cfg"); }, {}, kAllDone, "", 0,
+     {{After::Symlink, "bin/zlink.cfg"}, {After::Bytes, "real.cfg", kLinker}}},
+    {"PlantedLinkAsRoot",
+     [](const Layout& l) {
+       std::ofstream(l.kit / "secret") << "secret";
+       l.Mode("bin", 01777);
+       l.Link("../secret", "bin/zlink.cfg", kOther);
+     },
+     {}, "", "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
+     {{After::Bytes, "secret", "secret"}, {After::Symlink, "bin/zlink.cfg"}}, "kit", true},
+    {"PlantedLinkAsNobody",
+     [](const Layout& l) {
+       std::ofstream(l.kit / "mine") << "mine";
+       l.Mode("mine", 0644, kNobody);
+       l.Mode("bin", 01777);
+       l.Link("../mine", "bin/zlink.cfg", kOther);
+     },
+     {.unprivileged = true}, "", "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
+     {{After::Bytes, "mine", "mine"}}, "kit", true},
+
+    // Permissions.
+    {"ReadOnlyConfig",
+     [](const Layout& l) {
+       l.Mode("bin", 0755, kNobody);
+       std::ofstream(l.kit / "bin/zlink.cfg") << "old";
+       l.Mode("bin/zlink.cfg", 0444, kNobody);
+     },
+     {.unprivileged = true}, "", "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
+     {{After::Bytes, "bin/zlink.cfg", "old"}}, "kit", true},
+    // The directory takes no new file, but the files may be written: in place.
+    {"ReadOnlyBinWritableConfigs",
+     [](const Layout& l) {
+       fs::remove(l.kit / "bin/editor.hlp");
+       fs::remove(l.kit / "bin/linker.hlp");
+       std::ofstream(l.kit / "bin/zlink.cfg") << std::string(100, 'x');
+       std::ofstream(l.kit / "bin/zelvoc.cfg") << "old";
+       l.Mode("bin/zlink.cfg", 0666);
+       l.Mode("bin/zelvoc.cfg", 0666);
+       l.Mode("bin", 0555);
+     },
+     {.unprivileged = true}, kConfigsDone, "Unable to find any .hlp files in {kit}\nkitprep aborting...\n", 1,
+     {{After::Bytes, "bin/zlink.cfg", kLinker}, {After::Bytes, "bin/zelvoc.cfg", kCompiler}}, "kit", true},
+};
+
+std::string Expanded(std::string text, const fs::path& kit) {
+  std::string with_cr;
+  for (char c : kit.string()) {
+    if (c == '\n') with_cr += '\r';
+    with_cr += c;
+  }
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"{kitcr}", with_cr}, {"{kit}", kit.string()}}) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+class KitEnvironments : public testing::TestWithParam<EnvCase> {};
+
+TEST_P(KitEnvironments, ExactOutcome) {
+  const EnvCase& c = GetParam();
+  if (c.as_root_only && geteuid() != 0) GTEST_SKIP() << "plants files of other users: run as root";
+  if (c.launch.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << NoUnprivilegedRun();
+  ScratchDir scratch(ScratchDir::Reach::Everyone);
+  const fs::path kit = scratch.path / c.kit;
+  fs::copy(KITPREP_DEMO_KIT, kit, fs::copy_options::recursive);
+  if (c.plant) c.plant(Layout{kit});
+  Launch launch = c.launch;
+  launch.program = KITPREP_PROGRAM;
+  launch.args = {c.relative_path ? c.kit : kit.string()};
+  launch.dir = scratch.path;
+  launch.timeout_seconds = 10;
+  if (launch.output == Output::File) launch.output_file = scratch.path / "progress.txt";
+  Outcome run = RunChild(launch);
+  chmod((kit / "bin").c_str(), 0755);
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ(c.exit_code, run.exit_code);
+  EXPECT_EQ(Expanded(c.out, kit), run.out);
+  EXPECT_EQ(Expanded(c.err, kit), run.err);
+  if (launch.output == Output::File) {
+    EXPECT_EQ(std::optional<std::string>(kAllDone.substr(0, *launch.file_size_limit)), scratch.Read("progress.txt"));
+  }
+  for (const After& a : c.after) {
+    const fs::path at = a.path.starts_with("/") ? fs::path(a.path) : kit / a.path;
+    const fs::file_status st = fs::symlink_status(at);
+    switch (a.kind) {
+      case After::Bytes: {
+        std::ifstream in(at, std::ios::binary);
+        EXPECT_EQ(Expanded(a.bytes, kit), std::string(std::istreambuf_iterator<char>(in), {})) << a.path;
+        break;
+      }
+      case After::Exists: EXPECT_TRUE(fs::is_regular_file(st)) << a.path; break;
+      case After::Absent: EXPECT_FALSE(fs::exists(st)) << a.path; break;
+      case After::Fifo: EXPECT_TRUE(fs::is_fifo(st)) << a.path; break;
+      case After::Symlink: EXPECT_TRUE(fs::is_symlink(st)) << a.path; break;
+      case After::CharDevice: EXPECT_TRUE(fs::is_character_file(st)) << a.path; break;
+    }
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(kit)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".kitprep-")) << "temporary left: " << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kitprep, KitEnvironments, testing::ValuesIn(kEnvCases),
+                         [](const testing::TestParamInfo<EnvCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace badinput

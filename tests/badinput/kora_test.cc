@@ -69,8 +69,9 @@ std::string DoublingMacros(int count) {
   return script + "a : m" + std::to_string(count - 1) + ";\n";
 }
 
-// What is left in place of the configuration file.
-enum class Left { Nothing, Empty, Old, File };
+// What is left in place of the configuration file. A compile that stops
+// leaves none (no empty file either).
+enum class Left { Nothing, Old, File };
 
 struct ScriptCase {
   std::string name;
@@ -122,7 +123,7 @@ const ScriptCase kScriptCases[] = {
        return Error(1, "Unterminated string literal.") + Error(1, "Unexpected end of file.") +
               "2 Fatal Errors, No warnings, 0 lines, T sec.\n";
      },
-     1, Left::Empty},
+     1, Left::Nothing},
     {"LongNumber", [] { return Filled("a : InsertText(" + std::string(kLimit - 30, '9') + ");"); },
      [] { return std::string("No errors, No warnings, 0 lines, T sec.\n"); }, 0, Left::File, "",
      [] { return std::string("/* T.KRB: 1 table, 1 binding */\na : InsertText(65535);\n"); }},
@@ -134,7 +135,7 @@ const ScriptCase kScriptCases[] = {
      [] { return std::string("No errors, No warnings, 1 lines, T sec.\n"); }, 0, Left::File, "",
      [] { return std::string("/* T.KRB: 1 table, 1 binding */\na : CursorUp;\n"); }},
     {"NestingOneTooDeep", [] { return Filled(Nested(191)); }, [] { return std::string("Parser Stack Overflow.\n"); },
-     1, Left::Empty},
+     1, Left::Nothing},
     {"NestingToTheLimit", [] { return Filled("a : " + Repeat("BEGIN ", (kLimit - 4) / 6)); },
      [] { return std::string("Parser Stack Overflow.\n"); }, 1, Left::Old, "old"},
     {"EverySubTable", [] { return Filled(PrefixScript(99, "abcdefghij")); },
@@ -151,11 +152,11 @@ const ScriptCase kScriptCases[] = {
     {"LongKeySequence", [] { return Filled("a" + Repeat(" + a", (kLimit - 20) / 4) + " : CursorUp;"); },
      [] { return Error(1, "Too many key tables.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1, Left::Nothing},
     {"MacrosPast64K", [] { return Filled(DoublingMacros(40)); }, [] { return Error(10, "Out of memory!"); }, 1,
-     Left::Empty},
+     Left::Nothing},
     {"MacrosPast64KKeepOldFile", [] { return Filled(DoublingMacros(40)); }, [] { return Error(10, "Out of memory!"); },
      1, Left::Old, "old"},
     {"LongMacroName", [] { return Filled("MACRO " + std::string(kLimit - 40, 'm') + " NullCmd END;"); },
-     [] { return Error(1, "Out of memory!"); }, 1, Left::Empty},
+     [] { return Error(1, "Out of memory!"); }, 1, Left::Nothing},
     {"ThousandsOfMacros",
      [] {
        std::string script;
@@ -192,7 +193,6 @@ TEST_P(WorstScripts, ExactOutcome) {
   const std::optional<std::string> file = scratch.Read("T.KRB");
   switch (c.left) {
     case Left::Nothing: EXPECT_FALSE(file.has_value()); break;
-    case Left::Empty: EXPECT_EQ(std::optional<std::string>(""), file); break;
     case Left::Old: EXPECT_EQ(std::optional<std::string>(c.old), file); break;
     case Left::File: {
       ASSERT_TRUE(file.has_value());
@@ -228,10 +228,12 @@ struct OutputCase {
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 const OutputCase kOutputCases[] = {
-    {"DirectoryInPlace", Before::Directory, std::nullopt, false, kCantWrite, 1, Left::Nothing},
+    {"DirectoryInPlace", Before::Directory, std::nullopt, false, "Can't create new file T.KRB.\n" + kUsage, 2,
+     Left::Nothing},
     {"ReadOnlyDirectory", Before::Nothing, std::nullopt, true, "Can't create new file T.KRB.\n" + kUsage, 2,
      Left::Nothing},
-    {"ReadOnlyDirectoryOldFile", Before::OldFile, std::nullopt, true, kCantWrite, 1, Left::Old},
+    // The directory takes no temporary, but the file may be written: in place.
+    {"ReadOnlyDirectoryOldFile", Before::OldFile, std::nullopt, true, kWritten, 0, Left::File},
     // A full disk: the file-size limit stops the write one byte short.
     {"DiskFullNewFile", Before::Nothing, kFileSize - 1, false, kCantWrite, 1, Left::Nothing},
     {"DiskFullOldFile", Before::OldFile, kFileSize - 1, false, kCantWrite, 1, Left::Old},
@@ -326,15 +328,15 @@ TEST(ScriptNames, PrintedAsOnDisk) {
   }
 }
 
-// The configuration file's name in "Can't write file" keeps its case too.
+// The configuration file's name in the refusal of an output that is no
+// regular file keeps its case too: the entry found, not the name written.
 TEST(ScriptNames, UnwritableOutputPrintedAsOnDisk) {
   ScratchDir scratch;
   scratch.Write("keys.krs", kScript);
   std::filesystem::create_directory(scratch.path / "my out.krb");
   Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"keys.krs", "My Out.KRB"}, .dir = scratch.path});
-  EXPECT_EQ(1, run.exit_code);
-  EXPECT_EQ(kBanner + "Error keys.krs 2: Can't write file my out.krb.\n1 Error, No warnings, 1 lines, T sec.\n",
-            MaskTime(run.out));
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_EQ(kBanner + "Can't create new file my out.krb.\n" + kUsage, MaskTime(run.out));
 }
 
 // Control bytes in what the compiler echoes (a token, a string, a file

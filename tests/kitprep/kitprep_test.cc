@@ -179,9 +179,13 @@ const Scenario kScenarios[] = {
      .files = {Has("bin/zlink.cfg", kLinkerConfig)}},
     {.name = "UnwritableBin", .layout = {Dir("bin"), File("bin/a.hlp", "a")}, .read_only_bin = true,
      .err = "Unable to create zlink.cfg\n" + kAborting, .exit_code = 1, .files = {Lacks("bin/zlink.cfg")}},
-    {.name = "WriteErrorLeavesHalfFile", .layout = {Dir("bin"), File("bin/a.hlp", "a")}, .file_size_limit = 2,
+    // A failed write leaves no half-written file, and an old file as it was.
+    {.name = "WriteErrorLeavesNoHalfFile", .layout = {Dir("bin"), File("bin/a.hlp", "a")}, .file_size_limit = 2,
      .out = "Creating zlink.cfg...", .err = "Error writing zlink.cfg\n" + kAborting, .exit_code = 1,
-     .files = {Has("bin/zlink.cfg", "-L"), Lacks("bin/zelvoc.cfg")}},
+     .files = {Lacks("bin/zlink.cfg"), Lacks("bin/zelvoc.cfg")}},
+    {.name = "WriteErrorKeepsOldFile", .layout = {Dir("bin"), File("bin/a.hlp", "a"), File("bin/zlink.cfg", "old")},
+     .file_size_limit = 2, .out = "Creating zlink.cfg...", .err = "Error writing zlink.cfg\n" + kAborting,
+     .exit_code = 1, .files = {Has("bin/zlink.cfg", "old"), Lacks("bin/zelvoc.cfg")}},
     {.name = "ProgressShowsBeforeWriteError", .layout = {Dir("bin"), File("bin/a.hlp", "a")}, .file_size_limit = 2,
      .merged = true, .out = "Creating zlink.cfg...Error writing zlink.cfg\n" + kAborting, .exit_code = 1},
     // zlink.cfg (11 bytes) fits below the limit, zelvoc.cfg (26 bytes) does not.
@@ -189,7 +193,7 @@ const Scenario kScenarios[] = {
      .file_size_limit = 20, .merged = true,
      .out = "Creating zlink.cfg... done.\nCreating zelvoc.cfg...Error writing zelvoc.cfg\n" + kAborting,
      .exit_code = 1,
-     .files = {Has("bin/zlink.cfg", "-Lkit\\LIB\r\n"), Has("bin/zelvoc.cfg", "-Lkit\\LIB\r\n-Ikit\\INC")}},
+     .files = {Has("bin/zlink.cfg", "-Lkit\\LIB\r\n"), Lacks("bin/zelvoc.cfg")}},
 };
 
 // Names the scenario in failure messages instead of dumping its bytes.

@@ -228,8 +228,7 @@ TEST(ByteCode, MacrosThatOutgrowTheBuffersStopTheCompile) {
   const RunResult run = RunScript(script);
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ("Error T.KRS 14: Out of memory!\n", Untimed(run.console));  // no summary line
-  ASSERT_TRUE(run.output.has_value());  // the created file stays, empty
-  EXPECT_TRUE(run.output->empty());
+  EXPECT_FALSE(run.output.has_value());  // a stopped compile leaves no file
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,8 @@ TEST(CommandLine, CarriageReturnsAndTextAfterByte26AreDropped) {
 }
 
 // The configuration file is replaced through symbolic links, which stay,
-// and keeps its permission bits; a file this run created behind a dangling
-// link is removed again when the compile has errors.
+// and keeps its permission bits; a compile with errors creates nothing
+// behind a dangling link.
 TEST(CommandLine, OutputBehindLinksAndItsPermissions) {
   namespace fs = std::filesystem;
   ScratchDir dir;
@@ -174,6 +175,27 @@ TEST(RunKora, RunsInProcessAndReturnsTheExitCode) {
   Compile c;
   EXPECT_EQ(1, RunKora(c, {}));
   EXPECT_EQ(kBannerText + kUsageText, c.diagnostics.console);
+}
+
+// In-process compiles that stop, fail or succeed leave no temporary beside
+// the output and no signal handler behind them.
+TEST(RunKora, LeavesNoTemporaryAndNoHandler) {
+  ScratchDir dir;
+  dir.Write("good.KRS", kScript);
+  dir.Write("bad.KRS", "a : nosuch;\n");
+  std::string deep = "a : ";
+  for (int i = 0; i < 191; ++i) deep += "BEGIN ";
+  dir.Write("deep.KRS", deep);
+  for (const char* script : {"good", "bad", "deep"}) {
+    Compile c;
+    RunKora(c, {(dir.path / script).string(), (dir.path / "out").string()});
+    struct sigaction action;
+    sigaction(SIGTERM, nullptr, &action);
+    EXPECT_EQ(SIG_DFL, action.sa_handler) << script;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".kora-")) << script;
+  }
+  EXPECT_EQ(99u, dir.Read("out.KRB").value_or("").size());  // the good compile's file, left alone by the others
 }
 
 }  // namespace

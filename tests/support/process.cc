@@ -69,11 +69,20 @@ struct ChildFds {
   } else if (dup2(fds.in, STDIN_FILENO) < 0) {
     FailSetup(fds.report, "stdin");
   }
-  if (dup2(fds.out, STDOUT_FILENO) < 0 || dup2(launch.merged ? fds.out : fds.err, STDERR_FILENO) < 0)
+  if (launch.output == Output::Closed) {
+    close(STDOUT_FILENO);
+  } else if (dup2(fds.out, STDOUT_FILENO) < 0) {
     FailSetup(fds.report, "stdout");
+  }
+  if (launch.stderr_closed) {
+    close(STDERR_FILENO);
+  } else if (dup2(launch.merged && fds.out >= 0 ? fds.out : fds.err, STDERR_FILENO) < 0) {
+    FailSetup(fds.report, "stderr");
+  }
   // The program must cope with these faults by itself, from the defaults.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
+  for (int sig : launch.ignored_signals) signal(sig, SIG_IGN);
   if (launch.unprivileged && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
       FailSetup(fds.report, "drop privileges");
@@ -197,6 +206,8 @@ Outcome RunChild(const Launch& launch) {
     child.out = open("/dev/full", O_WRONLY | O_CLOEXEC);
   } else if (launch.output == Output::File) {
     child.out = open(launch.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } else if (launch.output == Output::Closed) {
+    child.out = -1;
   } else {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) == 0) {
@@ -209,7 +220,7 @@ Outcome RunChild(const Launch& launch) {
   }
   int err_fds[2] = {-1, -1};
   int report_fds[2] = {-1, -1};
-  const bool ready = child.out >= 0 && pipe2(err_fds, O_CLOEXEC) == 0 && pipe2(report_fds, O_CLOEXEC) == 0;
+  const bool ready = (child.out >= 0 || launch.output == Output::Closed) && pipe2(err_fds, O_CLOEXEC) == 0 && pipe2(report_fds, O_CLOEXEC) == 0;
   const std::string not_ready = ready ? "" : Errno("standard output");
   child.err = err_fds[1];
   child.report = report_fds[1];
@@ -263,6 +274,10 @@ Outcome RunChild(const Launch& launch) {
     close(out_read);
     out_read = -1;
   }
+  if (launch.signal != 0) {
+    Pause(launch.signal_after_us * 1000);
+    kill(pid, launch.signal);
+  }
 
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(launch.timeout_seconds);
   Clock::time_point drain_end = deadline;
@@ -296,7 +311,10 @@ Outcome RunChild(const Launch& launch) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const bool slow = i == 0 && launch.output == Output::SlowReader;
-      const ssize_t n = read(fds[i].fd, buffer.data(), slow ? 97 : buffer.size());
+      std::size_t want = slow ? 97 : buffer.size();
+      // A reader that stops closes its end once it has taken its share.
+      if (i == 0 && launch.output == Output::ReaderStops) want = std::min(want, launch.reader_takes - outcome.out_size);
+      const ssize_t n = want == 0 ? 0 : read(fds[i].fd, buffer.data(), want);
       if (n > 0) {
         const std::size_t count = static_cast<std::size_t>(n);
         if (i == 1) {

@@ -32,6 +32,8 @@ enum class Output {
   SlowReader,    // a small pipe, read in small pieces with pauses
   Full,          // /dev/full
   File,          // output_file, created or emptied
+  Closed,        // no standard output at all
+  ReaderStops,   // a pipe whose reader goes after `reader_takes` bytes
 };
 
 struct Launch {
@@ -47,7 +49,12 @@ struct Launch {
   std::function<void(int fd, pid_t child)> feed{};
   Output output = Output::Collect;
   std::filesystem::path output_file{};  // for Output::File
+  std::size_t reader_takes = 0;       // for Output::ReaderStops
   bool merged = false;                // standard error into standard output, in order
+  bool stderr_closed = false;         // no standard error at all
+  std::vector<int> ignored_signals{};  // ignored when the program starts
+  int signal = 0;                     // sent to the program `signal_after_us` after its start
+  long signal_after_us = 0;
   // The child's ends of a Feed input pipe and of an output pipe are
   // O_NONBLOCK, so that its reads and writes may fail with EAGAIN.
   bool nonblocking = false;

@@ -1,0 +1,653 @@
+// The safe replace of an output file against planted links, files that are
+// no regular files, unwritable files and directories, signals and faults.
+// Each case runs in a child process (as root, or as nobody where
+// permissions matter), so that a hang is seen as one and a signal ends only
+// the child.
+#include "common/safe_output.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using common::FileId;
+using common::Prepared;
+using common::SafeOutput;
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOther = 12345;  // "another user": owns the planted links
+constexpr char kPrefix[] = ".t-";
+constexpr char kNew[] = "NEW";
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes, mode_t mode = 0644, uid_t owner = 0) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  chmod(path.c_str(), mode);
+  if (owner != 0) chown(path.c_str(), owner, owner);
+}
+
+// A symbolic link owned by `owner`.
+void Link(const std::string& target, const fs::path& at, uid_t owner = 0) {
+  fs::create_symlink(target, at);
+  if (owner != 0) lchown(at.c_str(), owner, owner);
+}
+
+void MakeDir(const fs::path& path, mode_t mode, uid_t owner = 0) {
+  fs::create_directory(path);
+  chmod(path.c_str(), mode);  // after creation: the umask narrows mkdir's mode
+  if (owner != 0) chown(path.c_str(), owner, owner);
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+// A device node like /dev/null.
+void NullDevice(const fs::path& at) { mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)); }
+
+// A scratch tree every case starts from:
+//   open/     0777, anyone may create files
+//   shared/   01777 (sticky, world-writable), as /tmp
+//   private/  0700, holding "secret", which only root may see
+//   home/     owned by nobody, holding nothing yet
+struct Tree {
+  fs::path root;
+  Tree() {
+    std::string pattern = (fs::temp_directory_path() / "safe-output-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    chmod(root.c_str(), 0755);
+    MakeDir(root / "open", 0777);
+    MakeDir(root / "shared", 01777);
+    MakeDir(root / "private", 0700);
+    WriteFile(root / "private/secret", "secret", 0600);
+    MakeDir(root / "home", 0755, kNobody);
+  }
+  ~Tree() {
+    std::error_code ignored;
+    for (const char* dir : {"ro", "home"}) chmod((root / dir).c_str(), 0755);
+    fs::remove_all(root, ignored);
+  }
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  // The temporaries left anywhere in the tree.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(root, ignored)) {
+      if (entry.path().filename().string().starts_with(kPrefix)) found.push_back(entry.path().string());
+    }
+    return found;
+  }
+};
+
+struct ChildResult {
+  std::string report;
+  int exit_code = -1;
+  int signal = 0;
+  bool hung = false;
+};
+
+// Runs `body` in a child process, as nobody when `unprivileged`; its
+// report comes back through a pipe.
+ChildResult InChild(bool unprivileged, const std::function<std::string()>& body, int timeout_ms = 5000) {
+  ChildResult result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+    std::string report = body();
+    ssize_t ignored = write(fds[1], report.data(), report.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(fds[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
+      result.hung = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[256];
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.report.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+const char* Name(Prepared p) {
+  switch (p) {
+    case Prepared::Ready: return "Ready";
+    case Prepared::Refused: return "Refused";
+    case Prepared::IsInput: return "IsInput";
+  }
+  return "?";
+}
+
+// Prepares `path` and, when ready, commits "NEW": "Ready:ok",
+// "Ready+in-place:ok", "Refused", "IsInput".
+std::string PrepareAndCommit(const fs::path& path, std::optional<FileId> input = std::nullopt) {
+  SafeOutput out;
+  Prepared p = out.Prepare(path.string(), kPrefix, input);
+  std::string report = Name(p);
+  if (p != Prepared::Ready) return report;
+  if (out.in_place()) report += "+in-place";
+  return report + (out.Commit(kNew) ? ":ok" : ":failed");
+}
+
+// What a path must hold afterwards.
+struct Expect {
+  enum Kind { Bytes, Absent, Symlink, Fifo, CharDevice, Directory } kind;
+  std::string path;
+  std::string bytes;  // Bytes
+};
+Expect Holds(std::string path, std::string bytes) { return {Expect::Bytes, std::move(path), std::move(bytes)}; }
+Expect Gone(std::string path) { return {Expect::Absent, std::move(path), {}}; }
+Expect StillLink(std::string path) { return {Expect::Symlink, std::move(path), {}}; }
+Expect StillFifo(std::string path) { return {Expect::Fifo, std::move(path), {}}; }
+Expect StillDir(std::string path) { return {Expect::Directory, std::move(path), {}}; }
+
+struct Case {
+  std::string name;
+  std::function<void(const fs::path&)> plant;
+  std::string output;  // below the tree's root; an absolute path is used as it is
+  bool unprivileged;
+  std::string report;
+  std::vector<Expect> after;
+  bool output_is_input = false;  // the file under the output name is given as the input
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+void Old(const fs::path& root) { WriteFile(root / "open/out", "old"); }
+
+const Case kCases[] = {
+    // Plain files.
+    {"NewFile", [](const fs::path&) {}, "open/out", false, "Ready:ok", {Holds("open/out", kNew)}},
+    {"ExistingFile", Old, "open/out", false, "Ready:ok", {Holds("open/out", kNew)}},
+    {"MissingDirectory", [](const fs::path&) {}, "nodir/out", false, "Refused", {Gone("nodir")}},
+    {"TrailingSlash", [](const fs::path&) {}, "open/out/", false, "Refused", {Gone("open/out")}},
+    {"DotDotInPath", Old, "private/../open/out", false, "Ready:ok", {Holds("open/out", kNew)}},
+    // Hard links: the name gets the new file, the other link keeps the old.
+    {"HardLink",
+     [](const fs::path& root) {
+       Old(root);
+       fs::create_hard_link(root / "open/out", root / "open/other");
+     },
+     "open/out", false, "Ready:ok", {Holds("open/out", kNew), Holds("open/other", "old")}},
+
+    // Links the rule follows: replaced behind the link, which stays.
+    {"OwnLink",
+     [](const fs::path& root) {
+       WriteFile(root / "private/target", "old");
+       Link("../private/target", root / "open/out");
+     },
+     "open/out", false, "Ready:ok", {StillLink("open/out"), Holds("private/target", kNew)}},
+    {"OwnLinkInStickyDirectory",
+     [](const fs::path& root) {
+       WriteFile(root / "private/target", "old");
+       Link("../private/target", root / "shared/out");
+     },
+     "shared/out", false, "Ready:ok", {StillLink("shared/out"), Holds("private/target", kNew)}},
+    {"OtherUsersLinkOutsideStickyDirectory",
+     [](const fs::path& root) {
+       WriteFile(root / "private/target", "old");
+       Link("../private/target", root / "open/out", kOther);
+     },
+     "open/out", false, "Ready:ok", {StillLink("open/out"), Holds("private/target", kNew)}},
+    {"LinkOwnedByTheStickyDirectorysOwner",
+     [](const fs::path& root) {
+       MakeDir(root / "theirs", 01777, kOther);
+       WriteFile(root / "private/target", "old");
+       Link("../private/target", root / "theirs/out", kOther);
+     },
+     "theirs/out", false, "Ready:ok", {StillLink("theirs/out"), Holds("private/target", kNew)}},
+    {"OwnDanglingLink", [](const fs::path& root) { Link("made", root / "open/out"); }, "open/out", false, "Ready:ok",
+     {StillLink("open/out"), Holds("open/made", kNew)}},
+    {"AbsoluteLink",
+     [](const fs::path& root) {
+       WriteFile(root / "private/target", "old");
+       Link((root / "private/target").string(), root / "open/out");
+     },
+     "open/out", false, "Ready:ok", {StillLink("open/out"), Holds("private/target", kNew)}},
+    {"LinkedDirectory",
+     [](const fs::path& root) {
+       Old(root);
+       Link("open", root / "alias");
+     },
+     "alias/out", false, "Ready:ok", {StillLink("alias"), Holds("open/out", kNew)}},
+
+    // Links planted by another user in a sticky world-writable directory.
+    {"PlantedLink", [](const fs::path& root) { Link("../private/secret", root / "shared/out", kOther); }, "shared/out",
+     false, "Refused", {StillLink("shared/out"), Holds("private/secret", "secret")}},
+    {"PlantedDanglingLink", [](const fs::path& root) { Link("../private/made", root / "shared/out", kOther); },
+     "shared/out", false, "Refused", {StillLink("shared/out"), Gone("private/made")}},
+    {"PlantedLinkFurtherDownAChain",
+     [](const fs::path& root) {
+       Link("../shared/mid", root / "open/out");
+       Link("../private/secret", root / "shared/mid", kOther);
+     },
+     "open/out", false, "Refused", {Holds("private/secret", "secret")}},
+    {"PlantedDirectoryLink", [](const fs::path& root) { Link("../private", root / "shared/dir", kOther); },
+     "shared/dir/secret", false, "Refused", {Holds("private/secret", "secret")}},
+    {"PlantedLinkAgainstNobody",
+     [](const fs::path& root) {
+       WriteFile(root / "home/mine", "mine", 0644, kNobody);
+       Link("../home/mine", root / "shared/out", kOther);
+     },
+     "shared/out", true, "Refused", {Holds("home/mine", "mine")}},
+    {"LinkLoop",
+     [](const fs::path& root) {
+       Link("b", root / "open/a");
+       Link("a", root / "open/b");
+     },
+     "open/a", false, "Refused", {StillLink("open/a"), StillLink("open/b")}},
+
+    // Targets that are no regular files: refused without blocking.
+    {"Directory", [](const fs::path& root) { fs::create_directory(root / "open/out"); }, "open/out", false, "Refused",
+     {StillDir("open/out")}},
+    {"Fifo", [](const fs::path& root) { mkfifo((root / "open/out").c_str(), 0666); }, "open/out", false, "Refused",
+     {StillFifo("open/out")}},
+    {"LinkToFifo",
+     [](const fs::path& root) {
+       mkfifo((root / "open/fifo").c_str(), 0666);
+       Link("fifo", root / "open/out");
+     },
+     "open/out", false, "Refused", {StillFifo("open/fifo")}},
+    // Devices are made in the tree (as /dev/null is), so that a fault
+    // replaces no device of the system.
+    {"LinkToDevice",
+     [](const fs::path& root) {
+       NullDevice(root / "open/null");
+       Link("null", root / "open/out");
+     },
+     "open/out", false, "Refused", {StillLink("open/out"), {Expect::CharDevice, "open/null", {}}}},
+    {"Device", [](const fs::path& root) { NullDevice(root / "open/out"); }, "open/out", false, "Refused",
+     {{Expect::CharDevice, "open/out", {}}}},
+    {"Socket",
+     [](const fs::path& root) {
+       int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       std::string path = (root / "open/out").string();
+       path.copy(address.sun_path, sizeof address.sun_path - 1);
+       bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+       close(fd);
+     },
+     "open/out", false, "Refused", {}},
+
+    // Permissions: a file the caller may not write is not replaced; where
+    // the directory refuses a new file, a writable file is written in place.
+    {"ReadOnlyFile", [](const fs::path& root) { WriteFile(root / "home/out", "old", 0444, kNobody); }, "home/out", true,
+     "Refused", {Holds("home/out", "old")}},
+    {"ReadOnlyFileAsRoot", [](const fs::path& root) { WriteFile(root / "home/out", "old", 0444, kNobody); },
+     "home/out", false, "Ready:ok", {Holds("home/out", kNew)}},
+    {"OthersFileInOwnDirectory", [](const fs::path& root) { WriteFile(root / "home/out", "old", 0644, kOther); },
+     "home/out", true, "Refused", {Holds("home/out", "old")}},
+    {"ReadOnlyDirectoryWritableFile",
+     [](const fs::path& root) {
+       MakeDir(root / "ro", 0777);
+       WriteFile(root / "ro/out", "old, and longer", 0666);
+       chmod((root / "ro").c_str(), 0555);
+     },
+     "ro/out", true, "Ready+in-place:ok", {Holds("ro/out", kNew)}},
+    {"ReadOnlyDirectoryWriteOnlyFile",
+     [](const fs::path& root) {
+       MakeDir(root / "ro", 0777);
+       WriteFile(root / "ro/out", "old", 0222);
+       chmod((root / "ro").c_str(), 0555);
+     },
+     "ro/out", true, "Ready+in-place:ok", {Holds("ro/out", kNew)}},
+    {"ReadOnlyDirectoryNoFile", [](const fs::path& root) { MakeDir(root / "ro", 0555); }, "ro/out", true, "Refused",
+     {Gone("ro/out")}},
+    {"ReadOnlyDirectoryReadOnlyFile",
+     [](const fs::path& root) {
+       MakeDir(root / "ro", 0777);
+       WriteFile(root / "ro/out", "old", 0444);
+       chmod((root / "ro").c_str(), 0555);
+     },
+     "ro/out", true, "Refused", {Holds("ro/out", "old")}},
+
+    // The output is the input, under its own name, a link or a hard link.
+    {"SameFile", Old, "open/out", false, "IsInput", {Holds("open/out", "old")}, true},
+    {"SameFileThroughLink",
+     [](const fs::path& root) {
+       Old(root);
+       Link("out", root / "open/alias");
+     },
+     "open/alias", false, "IsInput", {Holds("open/out", "old")}, true},
+};
+
+class Prepare : public testing::TestWithParam<Case> {};
+
+TEST_P(Prepare, OutcomeAndFilesAfterwards) {
+  const Case& c = GetParam();
+  if (!IsRoot()) GTEST_SKIP() << "the cases plant files of other users: run as root";
+  Tree tree;
+  c.plant(tree.root);
+  const fs::path path = c.output.starts_with("/") ? fs::path(c.output) : tree.root / c.output;
+  std::optional<FileId> input;
+  if (c.output_is_input) {
+    int fd = open(path.c_str(), O_RDONLY);
+    input = common::IdOfOpenFile(fd);
+    close(fd);
+  }
+  ChildResult run = InChild(c.unprivileged, [&] { return PrepareAndCommit(path, input); });
+  ASSERT_FALSE(run.hung) << "blocked";
+  ASSERT_EQ(0, run.exit_code) << "signal " << run.signal;
+  EXPECT_EQ(c.report, run.report);
+  for (const Expect& e : c.after) {
+    const fs::path at = e.path.starts_with("/") ? fs::path(e.path) : tree.root / e.path;
+    const fs::file_status st = fs::symlink_status(at);
+    switch (e.kind) {
+      case Expect::Bytes:
+        EXPECT_TRUE(fs::is_regular_file(st)) << e.path;
+        EXPECT_EQ(std::optional<std::string>(e.bytes), ReadFile(at)) << e.path;
+        break;
+      case Expect::Absent: EXPECT_FALSE(fs::exists(st)) << e.path; break;
+      case Expect::Symlink: EXPECT_TRUE(fs::is_symlink(st)) << e.path; break;
+      case Expect::Fifo: EXPECT_TRUE(fs::is_fifo(st)) << e.path; break;
+      case Expect::CharDevice: EXPECT_TRUE(fs::is_character_file(st)) << e.path; break;
+      case Expect::Directory: EXPECT_TRUE(fs::is_directory(st)) << e.path; break;
+    }
+  }
+  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeOutput, Prepare, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Nothing appears under the name before the commit, and an abort leaves
+// the old file as it was.
+TEST(SafeOutput, NothingUnderTheNameBeforeCommitAndAbortKeepsTheOldFile) {
+  Tree tree;
+  const fs::path out = tree.root / "open/out";
+  {
+    SafeOutput output;
+    ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+    EXPECT_EQ(1u, tree.Leftovers().size());
+    output.Abort();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+    EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+  }
+  WriteFile(out, "old");
+  {
+    SafeOutput output;
+    ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix));
+    EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
+  }  // destroyed without a commit
+  EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
+  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+}
+
+// Once prepared, the name is not resolved again: a link swapped in, even
+// one that the rule would follow, is replaced itself, its target untouched.
+TEST(SafeOutput, LinkSwappedInAfterPreparationIsReplacedNotFollowed) {
+  Tree tree;
+  const fs::path out = tree.root / "shared/out";
+  WriteFile(out, "old");
+  SafeOutput output;
+  ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix));
+  fs::remove(out);
+  Link("../private/secret", out, kOther);
+  ASSERT_TRUE(output.Commit(kNew));
+  EXPECT_EQ(std::optional<std::string>("secret"), ReadFile(tree.root / "private/secret"));
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(out)));
+  EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(out));
+}
+
+// An abort removes the temporary only: a dangling link given a target
+// meanwhile keeps it, and so does the target.
+TEST(SafeOutput, AbortAfterTheLinkWasGivenATarget) {
+  Tree tree;
+  const fs::path out = tree.root / "open/out";
+  Link("made", out);
+  SafeOutput output;
+  ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix));
+  WriteFile(tree.root / "open/made", "theirs");
+  output.Abort();
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out)));
+  EXPECT_EQ(std::optional<std::string>("theirs"), ReadFile(tree.root / "open/made"));
+  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+}
+
+// The directory is held from the preparation: renamed away, the output
+// follows it.
+TEST(SafeOutput, DirectoryRenamedAfterPreparation) {
+  Tree tree;
+  fs::create_directory(tree.root / "open/sub");
+  SafeOutput output;
+  ASSERT_EQ(Prepared::Ready, output.Prepare((tree.root / "open/sub/out").string(), kPrefix));
+  fs::rename(tree.root / "open/sub", tree.root / "open/moved");
+  Link("../private", tree.root / "open/sub", kOther);
+  ASSERT_TRUE(output.Commit(kNew));
+  EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(tree.root / "open/moved/out"));
+  EXPECT_FALSE(fs::exists(tree.root / "private/out"));
+}
+
+struct AttributeCase {
+  std::string name;
+  mode_t old_mode;
+  uid_t old_owner;
+  gid_t old_group;
+  bool unprivileged;
+  mode_t mode;  // the new file's
+  uid_t owner;
+  gid_t group;
+};
+
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
+
+const AttributeCase kAttributeCases[] = {
+    {"ModeKept", 0640, 0, 0, false, 0640, 0, 0},
+    {"OddModeKept", 0407, 0, 0, false, 0407, 0, 0},
+    {"SetuidSetgidStickyDropped", 07755, 0, 0, false, 0755, 0, 0},
+    {"OwnerAndGroupKeptByRoot", 0640, kOther, kOther + 1, false, 0640, kOther, kOther + 1},
+    {"NobodysOwnFile", 0600, kNobody, kNobody, true, 0600, kNobody, kNobody},
+    // Not allowed to give the file to its owner: it becomes the caller's.
+    {"OthersWritableFileBecomesTheCallers", 0666, kOther, kOther, true, 0666, kNobody, kNobody},
+};
+
+class Attributes : public testing::TestWithParam<AttributeCase> {};
+
+TEST_P(Attributes, KeptAsTheCallerMay) {
+  const AttributeCase& c = GetParam();
+  if (!IsRoot()) GTEST_SKIP() << "files of other users: run as root";
+  Tree tree;
+  const fs::path out = tree.root / "open/out";
+  WriteFile(out, "old");
+  chown(out.c_str(), c.old_owner, c.old_group);
+  chmod(out.c_str(), c.old_mode);
+  ChildResult run = InChild(c.unprivileged, [&] { return PrepareAndCommit(out); });
+  ASSERT_EQ("Ready:ok", run.report);
+  struct stat st;
+  ASSERT_EQ(0, stat(out.c_str(), &st));
+  EXPECT_EQ(c.mode, st.st_mode & 07777);
+  EXPECT_EQ(c.owner, st.st_uid);
+  EXPECT_EQ(c.group, st.st_gid);
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeOutput, Attributes, testing::ValuesIn(kAttributeCases),
+                         [](const testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
+
+// A new file gets the mode of any created file: 0666 less the umask.
+TEST(SafeOutput, NewFileModeFollowsTheUmask) {
+  for (mode_t mask : {022, 077, 0}) {
+    Tree tree;
+    const fs::path out = tree.root / "open/out";
+    ChildResult run = InChild(false, [&] {
+      umask(mask);
+      return PrepareAndCommit(out);
+    });
+    ASSERT_EQ("Ready:ok", run.report);
+    struct stat st;
+    ASSERT_EQ(0, stat(out.c_str(), &st));
+    EXPECT_EQ(0666 & ~mask, st.st_mode & 07777) << std::oct << mask;
+  }
+}
+
+std::string Acl(const fs::path& path) {
+  std::vector<char> value(4096);
+  ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size());
+  return n > 0 ? std::string(value.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+TEST(SafeOutput, AccessAclKept) {
+  Tree tree;
+  const fs::path out = tree.root / "open/out";
+  WriteFile(out, "old", 0640);
+  const std::string command = "setfacl -m u:" + std::to_string(kOther) + ":rw,g:" + std::to_string(kOther) +
+                              ":r '" + out.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "setfacl is missing or the file system refuses ACLs";
+  const std::string before = Acl(out);
+  ASSERT_NE("", before);
+  ChildResult run = InChild(false, [&] { return PrepareAndCommit(out); });
+  ASSERT_EQ("Ready:ok", run.report);
+  EXPECT_EQ(before, Acl(out));
+  EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(out));
+}
+
+// A signal while the output is pending removes the temporary and ends the
+// process with that signal; the old file stays as it was. An ignored signal
+// stays ignored.
+TEST(SafeOutput, SignalsRemoveTheTemporary) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool ignored : {false, true}) {
+      Tree tree;
+      const fs::path out = tree.root / "open/out";
+      WriteFile(out, "old");
+      ChildResult run = InChild(false, [&] {
+        if (ignored) signal(sig, SIG_IGN);
+        SafeOutput output;
+        if (output.Prepare(out.string(), kPrefix) != Prepared::Ready) return std::string("not ready");
+        raise(sig);
+        return std::string(output.Commit(kNew) ? "committed" : "failed");
+      });
+      EXPECT_EQ(ignored ? 0 : sig, run.signal) << strsignal(sig);
+      EXPECT_EQ(ignored ? "committed" : "", run.report) << strsignal(sig);
+      EXPECT_EQ(std::optional<std::string>(ignored ? kNew : "old"), ReadFile(out)) << strsignal(sig);
+      EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers()) << strsignal(sig);
+    }
+  }
+}
+
+// The handlers are in place only while an output is pending.
+TEST(SafeOutput, HandlersRestoredWhenNothingIsPending) {
+  Tree tree;
+  ChildResult run = InChild(false, [&] {
+    {
+      SafeOutput a, b;
+      a.Prepare((tree.root / "open/a").string(), kPrefix);
+      b.Prepare((tree.root / "open/b").string(), kPrefix);
+      a.Commit(kNew);
+      struct sigaction now;
+      sigaction(SIGTERM, nullptr, &now);
+      if (now.sa_handler == SIG_DFL) return std::string("restored too early");
+    }
+    struct sigaction now;
+    sigaction(SIGTERM, nullptr, &now);
+    return std::string(now.sa_handler == SIG_DFL ? "default" : "still installed");
+  });
+  EXPECT_EQ("default", run.report);
+  EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(tree.root / "open/a"));
+  EXPECT_FALSE(fs::exists(tree.root / "open/b"));
+  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+}
+
+// A write that fails (here at the file-size limit) leaves the old file and
+// no temporary.
+TEST(SafeOutput, FailedWriteKeepsTheOldFile) {
+  Tree tree;
+  const fs::path out = tree.root / "open/out";
+  WriteFile(out, "old");
+  ChildResult run = InChild(false, [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{2, 2};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return PrepareAndCommit(out);
+  });
+  EXPECT_EQ("Ready:failed", run.report);
+  EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
+  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+}
+
+// Another process swaps the output name between a planted link to a secret
+// file and a plain file while outputs are prepared and committed there;
+// the secret file is never touched.
+TEST(SafeOutput, SwappedLinkRaceNeverReachesTheTarget) {
+  if (!IsRoot()) GTEST_SKIP() << "plants a link of another user: run as root";
+  Tree tree;
+  const fs::path out = tree.root / "shared/out";
+  const fs::path link = tree.root / "shared/link";
+  const fs::path plain = tree.root / "shared/plain";
+  pid_t swapper = fork();
+  if (swapper == 0) {
+    for (unsigned i = 0;; ++i) {
+      if (i % 2 == 0) {
+        symlink("../private/secret", link.c_str());
+        lchown(link.c_str(), kOther, kOther);
+        rename(link.c_str(), out.c_str());
+      } else {
+        int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) close(fd);
+        rename(plain.c_str(), out.c_str());
+      }
+    }
+  }
+  int ready = 0, refused = 0;
+  for (int round = 0; round < 400; ++round) {
+    SafeOutput output;
+    if (output.Prepare(out.string(), kPrefix) == Prepared::Ready) {
+      ++ready;
+      output.Commit(kNew);
+    } else {
+      ++refused;
+    }
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(std::optional<std::string>("secret"), ReadFile(tree.root / "private/secret"));
+  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+  EXPECT_GT(refused, 0);  // the race was run
+  EXPECT_GT(ready, 0);
+}
+
+}  // namespace
