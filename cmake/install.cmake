@@ -3,7 +3,6 @@
 # (or DESTDIR plus the prefix) and nothing outside it.
 include(GNUInstallDirs)
 
-set(KORA_PROGRAMS kora hrcfilt prcfilt libfilt kitprep krbdump msgview)
 install(TARGETS ${KORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog are installed compressed, as man and
