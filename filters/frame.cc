@@ -1,151 +1,168 @@
-// The filter frame: one 64000-byte buffer split into an input
-// half and an output half, line assembly, and the message stream's
-// signature and end record.
 #include "frame.h"
-
-#include "raw_io.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-uint32_t BufSize;
-uint32_t CurBufLen;
-char* InBuffer;
-char* OutBuffer;
-char* CurInPtr;
-char* CurOutPtr;
-char Line[133];
-char* LinePtr;
-char EndMark;
+#include "format/message_stream.h"
+
+namespace filters {
 
 namespace {
 
-const char Signature[10] = {'H', 'V', '#', 'P', 'I', 'P', '#', 'O', 'K', 0};
-
-// Steps 2 and 3 of `NextChar`: refill the input half. Returns 0 at the end
-// of the input, otherwise the first byte just read.
-[[gnu::noinline]] char Refill() {
-  CurInPtr = InBuffer;
-  uint32_t Got = 0;
-  bool Ok = RawRead(InBuffer, BufSize, &Got);
-  CurBufLen = Got;
-  if (!Ok || Got == 0) return 0;
-  return *CurInPtr++;
+// Reads up to `size` bytes of standard input, retrying an interrupted call.
+// Returns the count read, 0 at the end of the input and also when the read
+// fails: a failed read ends the input.
+std::uint32_t ReadBlock(Io& io, char* buffer, std::uint32_t size) {
+  for (;;) {
+    ssize_t n = io.read(io, buffer, size);
+    if (n >= 0) return static_cast<std::uint32_t>(n);
+    if (errno != EINTR) return 0;
+  }
 }
 
-inline char NextChar() {
-  if (CurInPtr < InBuffer + CurBufLen) [[likely]]
-    return *CurInPtr++;
-  return Refill();
+// Writes `size` bytes to standard output, going on after short writes and
+// interrupted calls until all are out or a write fails or makes no progress.
+// What was written is not reported: the stream goes on regardless.
+void WriteAll(Io& io, const char* bytes, std::uint32_t size) {
+  std::uint32_t done = 0;
+  while (done < size) {
+    ssize_t n = io.write(io, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::uint32_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
 }
 
-// The first byte in [P, E) that is 0, a carriage return or a line feed,
-// or E. Sixteen bytes at a time with SSE2, else eight where the byte order
-// allows, then byte by byte.
-inline char* FindLineStop(char* P, char* E) {
+// Writes the first `size` bytes of the output half and empties it.
+void Flush(Frame& frame, std::uint32_t size) {
+  if (size == 0) return;
+  frame.out_next = frame.out_buffer;
+  WriteAll(frame.io, frame.out_buffer, size);
+}
+
+// Refills the input half. Returns the first byte just read, or 0 at the end
+// of the input.
+[[gnu::noinline]] char Refill(Frame& frame) {
+  frame.in_next = frame.in_buffer;
+  frame.in_length = ReadBlock(frame.io, frame.in_buffer, kBlockSize);
+  if (frame.in_length == 0) return 0;
+  return *frame.in_next++;
+}
+
+// The next input byte, or 0 at the end of the input: a byte 0 in the input
+// ends it too.
+inline char NextChar(Frame& frame) {
+  if (frame.in_next < frame.in_buffer + frame.in_length) [[likely]]
+    return *frame.in_next++;
+  return Refill(frame);
+}
+
+// The first byte in [p, end) that is 0, a carriage return or a line feed,
+// or `end`. Sixteen bytes at a time with SSE2, else eight where the byte
+// order allows, then byte by byte.
+inline char* FindLineStop(char* p, char* end) {
 #if defined(__SSE2__)
-  const __m128i Nul = _mm_setzero_si128();
-  const __m128i Lf = _mm_set1_epi8('\n');
-  const __m128i Cr = _mm_set1_epi8('\r');
-  while (E - P >= 16) {
-    __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-    __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(V, Nul), _mm_cmpeq_epi8(V, Lf)),
-                               _mm_cmpeq_epi8(V, Cr));
-    unsigned M = static_cast<unsigned>(_mm_movemask_epi8(Hit));
-    if (M != 0) return P + std::countr_zero(M);
-    P += 16;
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
   }
 #endif
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t Ones = 0x0101010101010101u;
-    constexpr uint64_t Highs = 0x8080808080808080u;
-    // Lowest set bit: the first zero byte of X (bits above it may be false).
-    auto ZeroBytes = [](uint64_t X) { return (X - Ones) & ~X & Highs; };
-    while (E - P >= 8) {
-      uint64_t V;
-      std::memcpy(&V, P, 8);
-      uint64_t M = ZeroBytes(V) | ZeroBytes(V ^ (Ones * '\n')) | ZeroBytes(V ^ (Ones * '\r'));
-      if (M != 0) return P + (std::countr_zero(M) >> 3);
-      P += 8;
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    // Lowest set bit: the first zero byte of x (bits above it may be false).
+    auto zero_bytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    while (end - p >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      std::uint64_t mask = zero_bytes(v) | zero_bytes(v ^ (kOnes * '\n')) | zero_bytes(v ^ (kOnes * '\r'));
+      if (mask != 0) return p + (std::countr_zero(mask) >> 3);
+      p += 8;
     }
   }
-  while (P < E && *P != 0 && *P != '\n' && *P != '\r') ++P;
-  return P;
+  while (p < end && *p != 0 && *p != '\n' && *p != '\r') ++p;
+  return p;
 }
 
 }  // namespace
 
-void flushOut(uint32_t Size) {
-  if (Size == 0) return;
-  CurOutPtr = OutBuffer;
-  uint32_t bytes;
-  (void)RawWrite(OutBuffer, Size, &bytes);  // result and count not examined
-}
-
-void PutSplit(const char* S, int32_t Len) {
-  while (Len > 0) {
-    uint32_t Room = static_cast<uint32_t>(OutBuffer + BufSize - CurOutPtr);
-    uint32_t n = static_cast<uint32_t>(Len) < Room ? static_cast<uint32_t>(Len) : Room;
-    std::memcpy(CurOutPtr, S, n);
-    CurOutPtr += n;
-    S += n;
-    Len -= static_cast<int32_t>(n);
-    if (CurOutPtr == OutBuffer + BufSize) flushOut(BufSize);
+void PutSplit(Frame& frame, const char* bytes, std::int32_t count) {
+  while (count > 0) {
+    std::uint32_t room = static_cast<std::uint32_t>(frame.out_buffer + kBlockSize - frame.out_next);
+    std::uint32_t n = static_cast<std::uint32_t>(count) < room ? static_cast<std::uint32_t>(count) : room;
+    std::memcpy(frame.out_next, bytes, n);
+    frame.out_next += n;
+    bytes += n;
+    count -= static_cast<std::int32_t>(n);
+    if (frame.out_next == frame.out_buffer + kBlockSize) Flush(frame, kBlockSize);
   }
 }
 
-int FilterMain() {
-  // 1. Standard output in binary mode.
-  RawSetup();
-  // 2. The one buffer.
-  BufSize = 64000;
-  InBuffer = static_cast<char*>(RawAlloc(BufSize));
-  if (InBuffer == nullptr) return 1;
-  // 3. Split it and start empty.
-  CurInPtr = InBuffer;
-  BufSize /= 2;
-  OutBuffer = InBuffer + BufSize;
-  CurOutPtr = OutBuffer;
-  LinePtr = Line;
-  CurBufLen = 0;
-  InitProcessLine();
-  // 4. The signature.
-  Put(Signature, 10);
-  // 5. The lines.
-  char* const LineFull = Line + 132;
+int RunFilter(Frame& frame, Converter& converter) {
+  frame.io.prepare_output(frame.io);
+  frame.in_buffer = frame.io.allocate(frame.io, kBufferSize);
+  if (frame.in_buffer == nullptr) return 1;
+  frame.out_buffer = frame.in_buffer + kBlockSize;
+  frame.in_next = frame.in_buffer;
+  frame.in_length = 0;  // so that the first byte asked for is read
+  frame.out_next = frame.out_buffer;
+  frame.line_end = frame.line;
+  converter.reset(converter);
+
+  Put(frame, kora::kStreamSignature, kora::kStreamSignatureSize);
+  char* const line_full = frame.line + kLineLimit;
+  auto* const convert = converter.line;
   for (;;) {
     // The ordinary bytes waiting in the input half, up to the next line end
-    // or byte 0, take the last branch below in one go.
-    char* Stop = FindLineStop(CurInPtr, InBuffer + CurBufLen);
-    if (Stop != CurInPtr) {
-      size_t Keep = std::min(static_cast<size_t>(Stop - CurInPtr), static_cast<size_t>(LineFull - LinePtr));
-      std::memcpy(LinePtr, CurInPtr, Keep);  // the rest of a long line is discarded
-      LinePtr += Keep;
-      CurInPtr = Stop;
+    // or byte 0, are taken in one go, as far as the line has room.
+    char* stop = FindLineStop(frame.in_next, frame.in_buffer + frame.in_length);
+    if (stop != frame.in_next) {
+      std::size_t keep = std::min(static_cast<std::size_t>(stop - frame.in_next),
+                                  static_cast<std::size_t>(line_full - frame.line_end));
+      std::memcpy(frame.line_end, frame.in_next, keep);
+      frame.line_end += keep;
+      frame.in_next = stop;
     }
     // Then the byte that stopped the run, or the first one of a new read.
-    char c = NextChar();
+    char c = NextChar(frame);
     if (c == 0) break;
     if (c == '\r' || c == '\n') {
-      *LinePtr = 0;
-      ProcessLine(Line);
-      LinePtr = Line;
-    } else if (LinePtr < LineFull) {
-      *LinePtr++ = c;
+      if (frame.line_end != frame.line) {
+        *frame.line_end = 0;
+        convert(converter, frame, frame.line, static_cast<std::size_t>(frame.line_end - frame.line));
+        frame.line_end = frame.line;
+      }
+    } else if (frame.line_end < line_full) {
+      *frame.line_end++ = c;
     }
   }
-  // 6. The last line.
-  *LinePtr = 0;
-  ProcessLine(Line);
-  // 7. The end record.
-  EndMark = MsgEnd;  // 127
-  Put(&EndMark, 1);
-  // 8. What is left.
-  flushOut(static_cast<uint32_t>(CurOutPtr - OutBuffer));
+  // The last line, which may have no line end.
+  if (frame.line_end != frame.line) {
+    *frame.line_end = 0;
+    convert(converter, frame, frame.line, static_cast<std::size_t>(frame.line_end - frame.line));
+  }
+
+  const char end = static_cast<char>(kora::kMsgEnd);
+  Put(frame, &end, 1);
+  Flush(frame, static_cast<std::uint32_t>(frame.out_next - frame.out_buffer));
+  frame.io.release(frame.io, frame.in_buffer);
   return 0;
 }
+
+}  // namespace filters

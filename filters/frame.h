@@ -1,53 +1,84 @@
-// The filter frame shared by hrcfilt, prcfilt and libfilt.
-#ifndef KORA_FILTERS_FRAME_H
-#define KORA_FILTERS_FRAME_H
+// The frame the three filters share: it reads a tool's output, cuts it into
+// lines for the filter's converter, and writes the message stream (the
+// signature, what the converter puts, the end record) in blocks of 32000
+// bytes. The system is reached only through the Io the frame is given.
+#pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// Kind bytes of the message stream's records.
-enum : char { MsgNewFile = 0x00, MsgText = 0x01, MsgEnd = 0x7F };
+namespace filters {
 
-// The frame's state.
-extern uint32_t BufSize;
-extern uint32_t CurBufLen;
-extern char* InBuffer;
-extern char* OutBuffer;
-extern char* CurInPtr;
-extern char* CurOutPtr;
-extern char Line[133];
-extern char* LinePtr;
-extern char EndMark;
+// A filter's standard input and output and its heap, as the routines the
+// frame calls with the Io itself. The programs use SystemIo; tests give a
+// fake that feeds input and records the calls.
+struct Io {
+  // Readies standard output for the stream; called first, once a run.
+  void (*prepare_output)(Io& io);
+  // As read(2) on standard input and write(2) on standard output: the count
+  // moved, or -1 with errno set.
+  ssize_t (*read)(Io& io, char* buffer, std::size_t size);
+  ssize_t (*write)(Io& io, const char* buffer, std::size_t size);
+  // `size` bytes for the frame's buffer, or nullptr; given back to
+  // `release` at the end of the run.
+  char* (*allocate)(Io& io, std::size_t size);
+  void (*release)(Io& io, char* memory);
+};
 
-// Runs the whole filter, as the program's main; returns the exit status.
-// Every piece of state (the frame's and the filter's, via
-// `InitProcessLine`) is set up afresh, so it may be run more than once in
-// one process.
-int FilterMain();
+// One half of the buffer: the largest read and the size of an output block.
+inline constexpr std::uint32_t kBlockSize = 32000;
+inline constexpr std::uint32_t kBufferSize = 2 * kBlockSize;
+// The characters of a line that reach the converter; the rest are dropped.
+inline constexpr std::size_t kLineLimit = 132;
 
-// The general case of `Put` (in frame.cc): byte after byte in effect,
-// writing the output half out each time it fills.
-void PutSplit(const char* S, int32_t Len);
+// The state of one run. RunFilter sets every field but `io` afresh, so one
+// frame may run any number of times.
+struct Frame {
+  explicit Frame(Io& system) : io(system) {}
 
-// Appends `Len` bytes from `S` to the output half, writing it out when full.
-// The common case, bytes that leave the half not yet full, is done here.
-inline void Put(const char* S, int32_t Len) {
-  if (Len > 0 && static_cast<uint32_t>(Len) < static_cast<uint32_t>(OutBuffer + BufSize - CurOutPtr)) {
-    std::memcpy(CurOutPtr, S, static_cast<uint32_t>(Len));
-    CurOutPtr += Len;
+  Io& io;
+  char* in_buffer = nullptr;    // the one buffer; its first half holds input
+  char* out_buffer = nullptr;   // in_buffer + kBlockSize: the output half
+  std::uint32_t in_length = 0;  // bytes the last read put in the input half
+  char* in_next = nullptr;      // the next input byte to hand out
+  char* out_next = nullptr;     // the next free byte of the output half
+  char line[kLineLimit + 1] = {};  // the line being assembled, then a byte 0
+  char* line_end = nullptr;        // the next free position in `line`
+};
+
+// Turns the lines of one tool's output into records, written with Put. Each
+// filter's converter extends it with its own memory (converters.h).
+struct Converter {
+  // Forgets what earlier lines left behind; called at the start of each run.
+  void (*reset)(Converter& self);
+  // One line of `length` characters, without its line end, followed by a
+  // byte 0; a line holds no byte 0 of its own. An empty line yields nothing
+  // in any filter, so the frame passes only lines of one character or more.
+  void (*line)(Converter& self, Frame& frame, const char* line, std::size_t length);
+};
+
+// Converts all of standard input into one message stream on standard
+// output. Returns the exit status: 0, or 1 when the buffer cannot be had
+// (nothing is written then). Failed reads end the input; failed writes are
+// not noticed.
+int RunFilter(Frame& frame, Converter& converter);
+
+// Put for bytes that fill the output half: writes each full half out.
+void PutSplit(Frame& frame, const char* bytes, std::int32_t count);
+
+// Appends `count` bytes to the output half; nothing when `count` is 0 or
+// less. The frame knows nothing of records: one may span two blocks.
+inline void Put(Frame& frame, const char* bytes, std::int32_t count) {
+  if (count > 0 && static_cast<std::uint32_t>(count) <
+                       static_cast<std::uint32_t>(frame.out_buffer + kBlockSize - frame.out_next)) {
+    std::memcpy(frame.out_next, bytes, static_cast<std::uint32_t>(count));
+    frame.out_next += count;
     return;
   }
-  PutSplit(S, Len);
+  PutSplit(frame, bytes, count);
 }
 
-// Writes the first `Size` bytes of the output half to standard output.
-void flushOut(uint32_t Size);
-
-// Supplied by each filter (Parts 2.2, 2.3).
-void ProcessLine(char* Line);
-
-// Supplied by each filter: gives `ProcessLine`'s own memory its state at
-// start (`szLastName` empty). Called by `FilterMain` before the signature.
-void InitProcessLine();
-
-#endif
+}  // namespace filters

@@ -1,68 +1,58 @@
-// Record writers and helpers used by the filters' `ProcessLine` routines
-// (Parts 2.1 to 2.3). Everything is written through the frame's `Put`.
-#ifndef KORA_FILTERS_RECORDS_H
-#define KORA_FILTERS_RECORDS_H
-
-#include "frame.h"
+// What the converters write and how they read a line: the two records, a
+// number in the tool's text, a prefix test.
+#pragma once
 
 #include <cstdint>
 #include <cstring>
 
-// A `MsgNewFile` record: kind byte, the `Len` bytes of the name, a byte 0.
-inline void PutNewFile(const char* Name, int32_t Len) {
-  char Type = MsgNewFile;
-  Put(&Type, 1);
-  Put(Name, Len);
-  char Zero = 0;
-  Put(&Zero, 1);
+#include "format/message_stream.h"
+#include "frame.h"
+
+namespace filters {
+
+// A MsgNewFile record: the kind byte, the `length` bytes of the name, a byte 0.
+inline void PutNewFile(Frame& frame, const char* name, std::int32_t length) {
+  const char kind = static_cast<char>(kora::kMsgNewFile);
+  Put(frame, &kind, 1);
+  Put(frame, name, length);
+  const char zero = 0;
+  Put(frame, &zero, 1);
 }
 
-// A `MsgText` record: kind byte, line number, column 1 (both little-endian
-// 16 bits), the zero-terminated `Text` including its byte 0.
-inline void PutText(uint16_t LineNo, const char* Text) {
-  char Head[5];
-  Head[0] = MsgText;
-  uint16_t i = LineNo;
-  Head[1] = static_cast<char>(i & 0xFF);
-  Head[2] = static_cast<char>(i >> 8);
-  i = 1;
-  Head[3] = static_cast<char>(i & 0xFF);
-  Head[4] = static_cast<char>(i >> 8);
-  Put(Head, 5);
-  Put(Text, static_cast<int32_t>(std::strlen(Text)) + 1);
+// A MsgText record at column 1: the kind byte, the line number and the
+// column (16 bits each, low byte first), then the text from `text` up to the
+// byte 0 at `text_end` and that byte.
+inline void PutText(Frame& frame, std::uint16_t line_number, const char* text, const char* text_end) {
+  const char head[5] = {static_cast<char>(kora::kMsgText), static_cast<char>(line_number & 0xFF),
+                        static_cast<char>(line_number >> 8), 1, 0};
+  Put(frame, head, 5);
+  Put(frame, text, static_cast<std::int32_t>(text_end - text) + 1);
 }
 
-// Reading a number: white space as C's isspace skipped, one sign,
-// decimal digits up to the first non-digit; no digits give 0. The result is
-// the low 16 bits of the exact value, however many digits there are.
-inline uint16_t ReadNumber(const char* p) {
+// A number as the tools write it: white space (as C's isspace) skipped, one
+// sign, decimal digits up to the first non-digit; no digits give 0. The
+// result is the low 16 bits of the exact value, however many digits there are.
+inline std::uint16_t ReadNumber(const char* p) {
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool Negative = false;
+  bool negative = false;
   if (*p == '+' || *p == '-') {
-    Negative = *p == '-';
+    negative = *p == '-';
     ++p;
   }
-  uint16_t Value = 0;
+  std::uint16_t value = 0;
   while (*p >= '0' && *p <= '9') {
-    Value = static_cast<uint16_t>(Value * 10u + static_cast<unsigned>(*p - '0'));
+    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
     ++p;
   }
-  return Negative ? static_cast<uint16_t>(0u - Value) : Value;
+  return negative ? static_cast<std::uint16_t>(0u - value) : value;
 }
 
-// The first `C` in the zero-terminated `S` (its end when `C` is 0), or
-// nullptr. The library's strchr reads the line many bytes at a time, which
-// beats a byte loop even on lines of a few dozen characters.
-template <class Char>
-inline Char* FindChar(Char* S, char C) {
-  return std::strchr(S, C);
-}
-
-// True when the zero-terminated `S` begins with the zero-terminated `Prefix`.
-inline bool StartsWith(const char* S, const char* Prefix) {
-  for (; *Prefix != 0; ++S, ++Prefix)
-    if (*S != *Prefix) return false;  // also at the end of S
+// True when the zero-terminated `s` begins with the zero-terminated `prefix`
+// (case distinct).
+inline bool StartsWith(const char* s, const char* prefix) {
+  for (; *prefix != 0; ++s, ++prefix)
+    if (*s != *prefix) return false;  // also at the end of s
   return true;
 }
 
-#endif
+}  // namespace filters

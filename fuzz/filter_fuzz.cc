@@ -1,56 +1,29 @@
-// Runs one filter's frame and line converter in-process on arbitrary input,
-// fed in pieces of varying size, and checks the stream's frame: the
-// signature first and the end record last, exactly once at the end.
+// Runs one filter's frame and converter in-process on arbitrary input, fed
+// in pieces of varying size, and checks the stream around the records: the
+// signature first and the end record last.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
-#include "frame.h"
-#include "raw_io.h"
+#include "converters.h"
+#include "fake_io.h"
+#include "format/message_stream.h"
 
-namespace {
-
-const std::uint8_t* input;
-std::size_t input_left;
-std::size_t piece;
-std::string output;
-
-ssize_t FakeRead(int, void* buffer, std::size_t size) {
-  std::size_t n = size < input_left ? size : input_left;
-  if (piece != 0 && n > piece) n = piece;
-  std::memcpy(buffer, input, n);
-  input += n;
-  input_left -= n;
-  return static_cast<ssize_t>(n);
-}
-
-ssize_t FakeWrite(int, const void* buffer, std::size_t size) {
-  output.append(static_cast<const char*>(buffer), size);
-  return static_cast<ssize_t>(size);
-}
-
-// The frame keeps its one buffer for the life of the process; one buffer
-// serves every run here.
-void* StaticAlloc(std::size_t size) {
-  static char buffer[64000];
-  return size <= sizeof buffer ? buffer : nullptr;
-}
-
-}  // namespace
-
+// KORA_FUZZ_CONVERTER names the converter, one per target.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   // The first byte chooses how the input arrives: whole, or in small pieces.
-  piece = data[0] % 8 == 0 ? 0 : data[0] % 64 + 1;
-  input = data + 1;
-  input_left = size - 1;
-  output.clear();
-  RawSys = RawSysTable{FakeRead, FakeWrite, StaticAlloc};
-  int status = FilterMain();
-  RawSys = DefaultRawSys;
-  if (status != 0) __builtin_trap();
-  if (output.size() < 11 || std::memcmp(output.data(), "HV#PIP#OK", 10) != 0 || output.back() != 0x7F) {
+  FakeIoOptions options;
+  if (data[0] % 8 != 0) options.read_pieces = {static_cast<std::size_t>(data[0] % 64 + 1)};
+  KORA_FUZZ_CONVERTER converter;
+  FakeRun run = RunFake(converter, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), options);
+  if (run.status != 0) __builtin_trap();
+  const std::string& out = run.out;
+  if (out.size() < kora::kStreamSignatureSize + 1 ||
+      std::memcmp(out.data(), kora::kStreamSignature, kora::kStreamSignatureSize) != 0 ||
+      static_cast<std::uint8_t>(out.back()) != kora::kMsgEnd) {
     __builtin_trap();
   }
   return 0;

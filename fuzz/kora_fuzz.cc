@@ -1,45 +1,29 @@
-// Compiles arbitrary script bytes in-process: any input must end in a summary
-// or one of the compiler's stops, never in a crash, a hang or a leak.
-#include <unistd.h>
-
+// Compiles arbitrary script bytes in-process, through the program's own way
+// into a compile: any input must end in a summary or one of the compiler's
+// stops, never in a crash, a hang or a leak.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
-#include <fstream>
-#include <iterator>
-#include <vector>
-
-#include "actions.h"
-#include "driver.h"
+#include "compile.h"
 #include "krb_image.h"
-#include "parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > static_cast<std::size_t>(kora::kMaxScriptLength)) return -1;
-  static const std::string output = "/tmp/kora_fuzz_" + std::to_string(getpid()) + ".KRB";
   auto c = std::make_unique<kora::Compile>();
-  kora::LoadScriptText(*c, std::string_view(reinterpret_cast<const char*>(data), size));
   c->driver.InputPath = "FUZZ.KRS";
   c->driver.OutputPath = "FUZZ.KRB";
-  c->driver.OutputFile = output;
-  c->driver.OutputCreated = true;
-  try {
-    kora::InitNameTable(*c);
-    int result = kora::ParseScript(*c);
-    if (result < 0 && c->driver.ErrorCount != -result) __builtin_trap();
-    if (result == 0) {
-      // A file written without errors passes every check of the reader.
-      std::ifstream in(output, std::ios::binary);
-      std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      krbdump::Image image;
-      krbdump::Fault fault;
-      if (!krbdump::ReadImage(bytes, image, fault)) __builtin_trap();
-    }
-  } catch (const kora::FatalStop&) {
+  c->driver.output = kora::KeepImage;
+  kora::CompileText(*c, std::string_view(reinterpret_cast<const char*>(data), size));
+  const int result = c->driver.ParseResult;
+  if (result < 0 && c->diagnostics.ErrorCount != -result) __builtin_trap();
+  // A fatal stop leaves the result 0 but is reported.
+  if (result == 0 && c->diagnostics.reported.empty()) {
+    // An image kept without errors passes every check of the reader.
+    krbdump::Image image;
+    krbdump::Fault fault;
+    if (!krbdump::ReadImage(c->driver.image, image, fault)) __builtin_trap();
   }
-  unlink(output.c_str());
   return 0;
 }

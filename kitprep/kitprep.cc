@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/files.h"
 #include "platform.h"
 
 namespace kitprep {
@@ -57,12 +58,11 @@ std::string FormatLine(const char* format, const std::string& arg) {
 }
 
 // The name under which `wanted` exists in the current directory, found
-// ignoring case as on the kit's original file system (an exact match first);
-// `wanted` itself when nothing of that name exists.
+// ignoring ASCII case (an exact match first), since the kit's files may come
+// in either case; `wanted` itself when nothing of that name exists.
 std::string ResolveName(const std::string& wanted, EntryKind kind) {
-  std::vector<std::string> found = find_files(wanted, kind);
-  if (found.empty() || std::find(found.begin(), found.end(), wanted) != found.end()) return wanted;
-  return found.front();
+  std::string found = common::PickIgnoringCase(find_files(wanted, kind), wanted);
+  return found.empty() ? wanted : found;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/files.h"
 #include "platform.h"
 #include "wildcard.h"
 
@@ -29,19 +30,6 @@ bool IsKind(const char* name, EntryKind kind) {
   struct stat st;
   if (stat(name, &st) != 0) return false;
   return kind == EntryKind::RegularFile ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
-}
-
-// Writes all of `text`, going on after partial writes.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -63,7 +51,7 @@ bool close_text_file(TextFile& file) {
   // Past the file-size limit the system would otherwise end the process with
   // SIGXFSZ; ignored, the write fails with EFBIG and is reported.
   signal(SIGXFSZ, SIG_IGN);
-  bool written = WriteAll(file.fd, file.pending);
+  bool written = common::WriteAll(file.fd, file.pending.data(), file.pending.size());
   int write_error = errno;
   bool closed = close(file.fd) == 0;
   if (!written) errno = write_error;

@@ -1,10 +1,12 @@
 #include "wildcard.h"
 
+#include "common/ascii.h"
+
 namespace kitprep {
 
 namespace {
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) { return common::AsciiLower(c); }
 
 }  // namespace
 

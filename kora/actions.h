@@ -3,9 +3,13 @@
 // message (counted as an error and reported at the shifted token) or null.
 #pragma once
 
-#include "compile.h"
+#include <iterator>
+
+#include "symbols.h"
 
 namespace kora {
+
+struct Compile;
 
 using SemanticAction = const char* (*)(Compile&);
 
@@ -26,16 +30,22 @@ const char* NumberParam(Compile& c);               // 13: number parameter
 const char* StringParam(Compile& c);               // 14: string parameter
 const char* DefineMacro(Compile& c);               // 15: macro definition
 
-// ORDER: indexed by action number.
-inline constexpr SemanticAction kActionTable[16] = {
+// ORDER ACTIONS: indexed by action number.
+inline constexpr SemanticAction kActionTable[] = {
     WriteConfigFile,  EndKeyAssignment, BeginKeySequence, AddSequenceKey,
     AddSequenceKeyAllForms, AddSequenceKeyEitherCase, ClearModifiers, AddCtrlModifier,
     AddAltModifier,   AddShiftModifier, EmitCommand,      EmitCommandWithParam,
     PushCommandName,  NumberParam,      StringParam,      DefineMacro,
 };
-
-// Sets up the name table with the built-in commands; called once per compile
-// before the parse.
-void InitNameTable(Compile& c);
+static_assert(std::size(kActionTable) == kActionCount);
+static_assert(kActionTable[kWriteConfigFile] == WriteConfigFile && kActionTable[kEndKeyAssignment] == EndKeyAssignment &&
+              kActionTable[kBeginKeySequence] == BeginKeySequence && kActionTable[kAddSequenceKey] == AddSequenceKey &&
+              kActionTable[kAddSequenceKeyAllForms] == AddSequenceKeyAllForms &&
+              kActionTable[kAddSequenceKeyEitherCase] == AddSequenceKeyEitherCase &&
+              kActionTable[kClearModifiers] == ClearModifiers && kActionTable[kAddCtrlModifier] == AddCtrlModifier &&
+              kActionTable[kAddAltModifier] == AddAltModifier && kActionTable[kAddShiftModifier] == AddShiftModifier &&
+              kActionTable[kEmitCommand] == EmitCommand && kActionTable[kEmitCommandWithParam] == EmitCommandWithParam &&
+              kActionTable[kPushCommandName] == PushCommandName && kActionTable[kNumberParam] == NumberParam &&
+              kActionTable[kStringParam] == StringParam && kActionTable[kDefineMacro] == DefineMacro);
 
 }  // namespace kora

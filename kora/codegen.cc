@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "actions.h"
+#include "common/ascii.h"
 #include "compile.h"
 #include "diagnostics.h"
+#include "format/krb_layout.h"
+#include "names.h"
+#include "parser.h"
 
 namespace kora {
 
@@ -36,10 +40,10 @@ int HexDigit(char ch) {
   return -1;
 }
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsDigit(char ch) { return common::IsAsciiDigit(static_cast<unsigned char>(ch)); }
 
 void ClearParam(Compile& c) {
-  c.names.ParamBuffer.used = 0;
+  c.code.ParamBuffer.used = 0;
   c.code.ParamKind = ParamNone;
   c.code.ParamCount = 0;
 }
@@ -51,7 +55,7 @@ std::string PopCallName(Compile& c) { return PoolName(c, PopName(c)); }
 // CommandList from being empty, so the assignment does not also report
 // "Nothing defined".
 const char* EmitUndefined(Compile& c, const std::string& name) {
-  AppendByte(c, c.names.CommandList, kOpEnd);
+  AppendByte(c, c.code.CommandList, kOpEnd);
   return FormatMessage(c, kUndefinedSymbol, name.c_str());
 }
 
@@ -64,13 +68,13 @@ void AppendCall(Compile& c, const Symbol& symbol, int params) {
   call.push_back(0);
   call.push_back(kOpCallEnd);
   if (params > 0) call.push_back(kOpCallEnd);
-  AppendBytes(c, c.names.CommandList, call.data(), call.size());
+  AppendBytes(c, c.code.CommandList, call.data(), call.size());
 }
 
 // The item of the recorded parameter: a string, a small number in one byte,
 // or a number in its 4-byte form.
 void AppendParamItem(Compile& c) {
-  const GrowableBuffer& param = c.names.ParamBuffer;
+  const GrowableBuffer& param = c.code.ParamBuffer;
   std::vector<std::uint8_t> item;
   if (c.code.ParamKind == ParamString) {
     item.push_back(kOpString);
@@ -83,12 +87,12 @@ void AppendParamItem(Compile& c) {
       item = {kOpNumber, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8), 0, 0};
     }
   }
-  AppendBytes(c, c.names.CommandList, item.data(), item.size());
+  AppendBytes(c, c.code.CommandList, item.data(), item.size());
 }
 
 void RecordNumber(Compile& c, std::uint16_t value) {
   const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
-  AppendBytes(c, c.names.ParamBuffer, bytes, 2);
+  AppendBytes(c, c.code.ParamBuffer, bytes, 2);
   c.code.ParamKind = ParamNumber;
   ++c.code.ParamCount;
 }
@@ -175,7 +179,7 @@ const char* StringParam(Compile& c) {
 
   bool out_of_range = false;
   std::string decoded = DecodeString(inner, out_of_range);
-  GrowableBuffer& param = c.names.ParamBuffer;
+  GrowableBuffer& param = c.code.ParamBuffer;
   const bool character = quote == '\'' && param.used + decoded.size() == 1;
   bool null_character = false;
   if (!character) {
@@ -211,7 +215,7 @@ const char* EmitCommand(Compile& c) {
         // but a grown block may move.
         std::vector<std::uint8_t> body(store.block.begin() + symbol.value,
                                        store.block.begin() + symbol.value + length - 1);
-        AppendBytes(c, c.names.CommandList, body.data(), body.size());
+        AppendBytes(c, c.code.CommandList, body.data(), body.size());
       }
       return nullptr;
     }
@@ -253,16 +257,30 @@ const char* EmitCommandWithParam(Compile& c) {
 const char* DefineMacro(Compile& c) {
   const std::string name = PopCallName(c);
   Symbol& symbol = *LookupSymbol(c, name);
-  GrowableBuffer& list = c.names.CommandList;
   if (symbol.kind != SymbolKind::Undefined) {
-    list.used = 0;
+    ClearCommandList(c);
     return FormatMessage(c, kMacroRedefinition, name.c_str());
   }
-  AppendByte(c, list, kOpEnd);
-  symbol.kind = SymbolKind::Code;
-  symbol.value = AppendCode(c, list.block.data(), list.used);
-  list.used = 0;
+  DefineCode(symbol, StoreCommandList(c));
   return nullptr;
 }
+
+void InitCodeGen(Compile& c) {
+  CodeGen& code = c.code;
+  ResetBuffer(code.CommandList, kCommandListSize);
+  ResetBuffer(code.ParamBuffer, kParamBufferSize);
+  code.ParamKind = ParamNone;
+  code.ParamCount = 0;
+}
+
+std::uint16_t StoreCommandList(Compile& c) {
+  GrowableBuffer& list = c.code.CommandList;
+  AppendByte(c, list, kOpEnd);
+  const std::uint16_t offset = AppendCode(c, list.block.data(), list.used);
+  list.used = 0;
+  return offset;
+}
+
+void ClearCommandList(Compile& c) { c.code.CommandList.used = 0; }
 
 }  // namespace kora

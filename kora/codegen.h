@@ -1,12 +1,18 @@
-// Byte code of commands and macros.
+// Byte code of commands and macros: the code of the key assignment or macro
+// body being compiled, and the parameter of the call being compiled.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "krb_format.h"
+#include "buffer.h"
 
 namespace kora {
+
+struct Compile;
+
+inline constexpr std::uint16_t kCommandListSize = 1024;
+inline constexpr std::uint16_t kParamBufferSize = 256;
 
 enum ParamKinds : std::uint8_t {
   ParamNone = 0,    // ParamBuffer holds nothing
@@ -15,8 +21,20 @@ enum ParamKinds : std::uint8_t {
 };
 
 struct CodeGen {
+  GrowableBuffer CommandList;  // code of the assignment or macro body being compiled
+  GrowableBuffer ParamBuffer;  // the encoded parameter of the call being compiled
   ParamKinds ParamKind = ParamNone;
   int ParamCount = 0;  // parameters recorded for the call being compiled
 };
+
+// Empties the buffers; called once per compile before the parse.
+void InitCodeGen(Compile& c);
+
+// Ends the code compiled so far, stores it as a finished sequence and
+// empties CommandList: the offset of the sequence in CodeStore.
+std::uint16_t StoreCommandList(Compile& c);
+
+// Forgets the code compiled so far.
+void ClearCommandList(Compile& c);
 
 }  // namespace kora

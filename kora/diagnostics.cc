@@ -1,14 +1,18 @@
 #include "diagnostics.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/ascii.h"
+#include "compile.h"
+
 namespace kora {
 
-void Print(Compile& c, const char* text) { c.driver.console.append(text); }
+void Print(Compile& c, const char* text) { c.diagnostics.console.append(text); }
 
-void Print(Compile& c, const char* text, std::size_t length) { c.driver.console.append(text, length); }
+void Print(Compile& c, const char* text, std::size_t length) { c.diagnostics.console.append(text, length); }
 
 void FillTemplate(char* buffer, std::size_t capacity, const char* tmpl, const char* argument) {
   std::size_t used = 0;
@@ -31,7 +35,7 @@ namespace {
 
 // The text of a span as a C string: a zero byte inside the span ends it.
 std::string SpanText(const Compile& c, Span span) {
-  const auto& text = c.driver.ScriptText;
+  const auto& text = c.lexer.ScriptText;
   std::string result;
   for (std::uint32_t i = span.start; i < span.end && i < text.size() && text[i] != 0; ++i) {
     result.push_back(static_cast<char>(text[i]));
@@ -39,49 +43,65 @@ std::string SpanText(const Compile& c, Span span) {
   return result;
 }
 
-void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument) {
+void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument, const Span* at, bool fatal = false) {
   char message[160];
   FillTemplate(message, sizeof message, tmpl, argument);
-  std::string line = "Error " + c.driver.InputPath + " " + std::to_string(c.driver.LineNumber) + ": " +
-                     message + "\n";
-  Print(c, line.c_str(), line.size());
+  Diagnostics& d = c.diagnostics;
+  ++d.ErrorCount;
+  const int line = c.lexer.LineNumber;
+  char number[16];
+  char* number_end = std::to_chars(number, number + sizeof number, line).ptr;
+  std::string& out = d.console;
+  out.append("Error ").append(c.driver.InputPath).append(" ").append(number, number_end).append(": ");
+  const std::size_t message_start = out.size();
+  out.append(message).append("\n");
+  d.reported.push_back(Diagnostic{line, at != nullptr, at != nullptr ? *at : Span{},
+                                  out.substr(message_start, out.size() - 1 - message_start), fatal});
 }
 
 }  // namespace
 
-void ReportError(Compile& c, const char* tmpl) { PrintDiagnostic(c, tmpl, nullptr); }
+void ReportError(Compile& c, const char* tmpl) { PrintDiagnostic(c, tmpl, nullptr, nullptr); }
 
-void ReportError(Compile& c, const char* tmpl, const char* argument) { PrintDiagnostic(c, tmpl, argument); }
+void ReportError(Compile& c, const char* tmpl, const char* argument, Span at) {
+  PrintDiagnostic(c, tmpl, argument, &at);
+}
 
 void ReportError(Compile& c, const char* tmpl, Span span) {
-  const auto& text = c.driver.ScriptText;
+  const auto& text = c.lexer.ScriptText;
   if (span.start < text.size() && text[span.start] == kEndOfText) {
-    PrintDiagnostic(c, tmpl, "<eof>");
+    PrintDiagnostic(c, tmpl, "<eof>", &span);
   } else {
-    PrintDiagnostic(c, tmpl, SpanText(c, span).c_str());
+    PrintDiagnostic(c, tmpl, SpanText(c, span).c_str(), &span);
   }
 }
 
 const char* FormatMessage(Compile& c, const char* tmpl, const char* argument) {
-  char* buffer = c.driver.MessageBuffer;
+  char* buffer = c.diagnostics.MessageBuffer;
   if (argument == nullptr) {
-    FillTemplate(buffer, sizeof c.driver.MessageBuffer, tmpl, nullptr);
+    FillTemplate(buffer, kMessageBufferSize, tmpl, nullptr);
     return buffer;
   }
   if (*argument == 0) return nullptr;
-  std::string upper(argument);
-  for (char& ch : upper) ch = AsciiUpper(ch);
-  FillTemplate(buffer, sizeof c.driver.MessageBuffer, tmpl, upper.c_str());
+  FillTemplate(buffer, kMessageBufferSize, tmpl, common::AsciiUpper(std::string(argument)).c_str());
   return buffer;
 }
 
+void ReportOutOfMemory(Compile& c) {
+  const Span at = c.lexer.CurrentToken;
+  PrintDiagnostic(c, kOutOfMemory, nullptr, &at, true);
+}
+
 void OutOfMemory(Compile& c) {
-  ReportError(c, kOutOfMemory);
+  ReportOutOfMemory(c);
   throw FatalStop{1};
 }
 
 void ParserStackOverflow(Compile& c) {
   Print(c, kStackOverflow);
+  std::string message(kStackOverflow);
+  message.pop_back();  // the newline
+  c.diagnostics.reported.push_back(Diagnostic{c.lexer.LineNumber, true, c.lexer.CurrentToken, message, true});
   throw FatalStop{1};
 }
 

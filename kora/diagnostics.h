@@ -1,17 +1,47 @@
-// Diagnostic lines, action messages and the fatal stops of the compiler.
+// Diagnostics: what the compiler prints, the error lines and their count,
+// the action messages and the fatal stops. Beside the printed text it keeps
+// a list of what was reported, for programs that show errors at their place
+// in the script.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
-#include "compile.h"
+#include "lexer.h"
 
 namespace kora {
+
+struct Compile;
 
 inline constexpr const char kOutOfMemory[] = "Out of memory!";
 inline constexpr const char kStackOverflow[] = "Parser Stack Overflow.\n";
 
-inline char AsciiUpper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; }
-inline char AsciiLower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; }
+inline constexpr std::size_t kMessageBufferSize = 80;
+
+// One reported error.
+struct Diagnostic {
+  int line = 0;           // the line printed with it
+  bool has_span = false;  // whether span says where in the script it is
+  Span span;              // byte offsets in the script text
+  std::string message;    // the text printed after "Error NAME LINE: ", without the newline
+  bool fatal = false;     // a stop that ended the compile ("Out of memory!", "Parser Stack Overflow.")
+};
+
+struct Diagnostics {
+  std::string console;  // everything the compiler prints, in order
+  std::int32_t ErrorCount = 0;
+  char MessageBuffer[kMessageBufferSize] = {};
+  std::vector<Diagnostic> reported;  // every error line and fatal stop, in order
+};
+
+// Thrown by the stops that end the program at once ("Out of memory!",
+// "Parser Stack Overflow."); the driver catches it and returns the exit
+// code, so a test process survives the stop.
+struct FatalStop {
+  int exit_code;
+};
 
 // Appends text to what the compiler prints.
 void Print(Compile& c, const char* text);
@@ -21,11 +51,12 @@ void Print(Compile& c, const char* text, std::size_t length);
 // "%" stays as written. The result is cut to `capacity - 1` characters.
 void FillTemplate(char* buffer, std::size_t capacity, const char* tmpl, const char* argument);
 
-// One diagnostic line "Error <InputPath> <LineNumber>: <message>".
-// The argument is none, a terminated text, or a span of ScriptText (the
-// span of the end-of-text byte prints as "<eof>").
+// Counts an error and prints its line "Error <InputPath> <LineNumber>:
+// <message>". The argument is none, a terminated text, or a span of the
+// script text (the span of the end-of-text byte prints as "<eof>"); `at`
+// records where the error is without printing it.
 void ReportError(Compile& c, const char* tmpl);
-void ReportError(Compile& c, const char* tmpl, const char* argument);
+void ReportError(Compile& c, const char* tmpl, const char* argument, Span at);
 void ReportError(Compile& c, const char* tmpl, Span span);
 
 // Builds an action's message in MessageBuffer. A null argument leaves the
@@ -33,6 +64,9 @@ void ReportError(Compile& c, const char* tmpl, Span span);
 // empty argument gives no message (null); any other argument fills %s in
 // upper case.
 const char* FormatMessage(Compile& c, const char* tmpl, const char* argument = nullptr);
+
+// Reports "Out of memory!" as a fatal error at the current token.
+void ReportOutOfMemory(Compile& c);
 
 // Reports "Out of memory!" and stops the compile with exit code 1.
 [[noreturn]] void OutOfMemory(Compile& c);

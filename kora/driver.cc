@@ -1,9 +1,13 @@
 #include "driver.h"
 
 #include <new>
+#include <utility>
 
-#include "actions.h"
+#include "codegen.h"
+#include "common/ascii.h"
+#include "compile.h"
 #include "diagnostics.h"
+#include "names.h"
 #include "parser.h"
 
 namespace kora {
@@ -30,11 +34,6 @@ struct ArgumentCursor {
   std::size_t Remaining() const { return words.size() - current; }
 };
 
-std::string Upper(std::string text) {
-  for (char& ch : text) ch = AsciiUpper(ch);
-  return text;
-}
-
 void PrintWithName(Compile& c, const char* tmpl, const std::string& name) {
   std::string text(tmpl);
   text.replace(text.find("%s"), 2, name);
@@ -51,9 +50,8 @@ struct DriverStop {
   throw DriverStop{code};
 }
 
-// Loads the script in text mode with at most two reads, then appends the
-// end-of-text byte.
-void ReadScript(Compile& c, const std::string& file) {
+// Loads the script in text mode with at most two reads.
+std::vector<std::uint8_t> ReadScript(Compile& c, const std::string& file) {
   const std::string& name = c.driver.InputPath;
   TextReader reader;
   if (!OpenText(reader, file)) {
@@ -67,7 +65,7 @@ void ReadScript(Compile& c, const std::string& file) {
     Usage(c, 3);
   }
   if (length < 0) length = 0;
-  std::vector<std::uint8_t>& text = c.driver.ScriptText;
+  std::vector<std::uint8_t> text;
   try {
     text.assign(static_cast<std::size_t>(length) + 1, 0);
   } catch (const std::bad_alloc&) {
@@ -92,9 +90,12 @@ void ReadScript(Compile& c, const std::string& file) {
     PrintWithName(c, kEmpty, name);
     Usage(c, 5);
   }
-  std::size_t used = static_cast<std::size_t>(first + second);
-  text.resize(used + 1);
-  text[used] = kEndOfText;
+  text.resize(static_cast<std::size_t>(first + second));
+  return text;
+}
+
+void DeleteCreatedFile(const Compile& c) {
+  if (c.driver.OutputCreated) RemoveFile(c.driver.OutputFile);
 }
 
 // Makes sure the configuration file can be opened, creating it empty when
@@ -110,8 +111,9 @@ void PrepareOutputFile(Compile& c) {
   }
 }
 
-// The run order: command line, script, output file, the compile, the summary.
-int RunInOrder(Compile& c, const std::vector<std::string>& args) {
+// The command line, the script and the output file, in this order: the
+// script's text, read in text mode.
+std::vector<std::uint8_t> PrepareRun(Compile& c, const std::vector<std::string>& args) {
   Driver& d = c.driver;
   Print(c, kBanner);
   std::vector<std::string> words;
@@ -123,49 +125,85 @@ int RunInOrder(Compile& c, const std::vector<std::string>& args) {
   cursor.NextArgument();
   if (cursor.Remaining() < 2) Usage(c, 1);
   std::string script = CompleteFileName(words[cursor.current], ".KRS");
-  d.InputPath = Upper(script);
-  ReadScript(c, ResolveFileName(script));
+  d.InputPath = common::AsciiUpper(script);
+  std::vector<std::uint8_t> text = ReadScript(c, ResolveFileName(script));
 
   cursor.NextArgument();
   if (cursor.Remaining() == 0) Usage(c, 1);
   std::string config = CompleteFileName(words[cursor.current], ".KRB");
   cursor.NextArgument();
   if (cursor.Remaining() != 0) Usage(c, 1);
-  d.OutputPath = Upper(config);
+  d.OutputPath = common::AsciiUpper(config);
   d.OutputFile = ResolveFileName(config);
   PrepareOutputFile(c);
+  return text;
+}
 
-  d.LineNumber = 1;
-  c.lexer.CurrentToken = Span{0, 0};
-  c.repair.TrialLength = 10;
+// The set-up of the phases, the parse and the summary line.
+int CompileLoadedText(Compile& c) {
   InitNameTable(c);
+  InitCodeGen(c);
   ClockTime start = ReadClock();
   int result = ParseScript(c);
   ClockTime end = ReadClock();
-  std::string summary = SummaryLine(result, d.LineNumber - 1, start, end);
+  c.driver.ParseResult = result;
+  std::string summary = SummaryLine(result, c.lexer.LineNumber - 1, start, end);
   Print(c, summary.c_str(), summary.size());
   return result == 0 ? 0 : 1;
 }
 
 }  // namespace
 
-void LoadScriptText(Compile& c, std::string_view bytes) {
-  std::vector<std::uint8_t>& text = c.driver.ScriptText;
-  text.clear();
-  for (char ch : bytes) {
-    if (ch == 26) break;
-    if (ch != 13) text.push_back(static_cast<std::uint8_t>(ch));
+const char* WritePreparedFile(Compile& c, std::span<const std::uint8_t> image) {
+  if (image.empty()) {
+    DeleteCreatedFile(c);
+    return nullptr;
   }
-  text.push_back(kEndOfText);
-  c.driver.LineNumber = 1;
-  c.lexer.CurrentToken = Span{0, 0};
+  if (!ReplaceFileContent(c.driver.OutputFile, image.data(), image.size())) {
+    DeleteCreatedFile(c);
+    return FormatMessage(c, kCantWrite, c.driver.OutputPath.c_str());
+  }
+  return nullptr;
+}
+
+const char* KeepImage(Compile& c, std::span<const std::uint8_t> image) {
+  c.driver.image.assign(image.begin(), image.end());
+  return nullptr;
+}
+
+const char* DiscardImage(Compile&, std::span<const std::uint8_t>) { return nullptr; }
+
+const char* RunOutputStep(Compile& c, std::span<const std::uint8_t> image) {
+  return c.driver.output ? c.driver.output(c, image) : nullptr;
+}
+
+int CompileText(Compile& c, std::string_view bytes) {
+  try {
+    LoadScriptText(c, bytes);
+    return CompileLoadedText(c);
+  } catch (const FatalStop& stop) {
+    return stop.exit_code;
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory(c);
+    return 1;
+  }
+}
+
+void LoadScriptText(Compile& c, std::string_view bytes) {
+  const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::vector<std::uint8_t> text;
+  text.reserve(bytes.size() + 1);  // room for the end-of-text byte
+  text.assign(first, first + bytes.size());
+  bool ended = false;
+  text.resize(KeepTextModeBytes(text.data(), text.size(), ended));
+  StartLexer(c, std::move(text));
 }
 
 std::string CompleteFileName(const std::string& name, const char* extension) {
   std::size_t last_separator = name.find_last_of("/\\");
   std::size_t component = last_separator == std::string::npos ? 0 : last_separator + 1;
   if (component == 0 && name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+      common::IsAsciiLetter(static_cast<unsigned char>(name[0]))) {
     component = 2;  // a drive letter is no part of the file's own name
   }
   std::string last = name.substr(component);
@@ -210,13 +248,15 @@ std::string SummaryLine(int result, int lines, ClockTime start, ClockTime end) {
 
 int RunKora(Compile& c, const std::vector<std::string>& args) {
   try {
-    return RunInOrder(c, args);
+    const std::vector<std::uint8_t> text = PrepareRun(c, args);
+    c.driver.output = WritePreparedFile;
+    return CompileText(c, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   } catch (const DriverStop& stop) {
     return stop.exit_code;
   } catch (const FatalStop& stop) {
     return stop.exit_code;
   } catch (const std::bad_alloc&) {
-    ReportError(c, kOutOfMemory);
+    ReportOutOfMemory(c);
     return 1;
   }
 }

@@ -1,6 +1,7 @@
 #include "grammar.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -21,36 +22,30 @@ struct Rule {
   int action;
 };
 
-// Actions, by number.
-enum : int {
-  kWriteConfigFile = 0,
-  kEndKeyAssignment,
-  kBeginKeySequence,
-  kAddSequenceKey,
-  kAddSequenceKeyAllForms,
-  kAddSequenceKeyEitherCase,
-  kClearModifiers,
-  kAddCtrlModifier,
-  kAddAltModifier,
-  kAddShiftModifier,
-  kEmitCommand,
-  kEmitCommandWithParam,
-  kPushCommandName,
-  kNumberParam,
-  kStringParam,
-  kDefineMacro,
-};
-
 // OtherKeys -> one punctuation terminal, in the order of rules 21 to 47.
-constexpr int kOtherKeyTerminals[27] = {
+constexpr int kOtherKeyTerminals[] = {
     kGrave,      kTilde,        kBang,     kAt,        kHash,       kDollar,      kCaret,
     kPercent,    kAmpersand,    kStar,     kLeftParen, kRightParen, kRightBrace,  kLeftBrace,
     kLeftBracket, kRightBracket, kBar,     kBackslash, kColon,      kSemicolon,   kApostrophe,
     kLess,       kGreater,      kComma,    kDot,       kQuestion,   kSlash,
 };
 
+static_assert(std::size(kOtherKeyTerminals) == 47 - 21 + 1);
+
+// Every character a reader writes as a key of its own is one of them.
+constexpr bool KeyCharactersAreOtherKeys() {
+  for (char ch : kKeyCharacters) {
+    bool found = false;
+    for (int t : kOtherKeyTerminals) found = found || (kTerminalNames[t][0] == ch && kTerminalNames[t][1] == 0);
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(KeyCharactersAreOtherKeys());
+
 struct Grammar {
   Rule rules[kRuleCount];
+  int count;  // rules written
 };
 
 // ORDER RULES: rule numbers are fixed; the writer of each rule's action and
@@ -106,10 +101,12 @@ constexpr Grammar MakeGrammar() {
       kDefineMacro);                                                                    // 62
   add(kOptSemicolon, {}, kNoAction);                                                    // 63
   add(kOptSemicolon, {kSemicolon}, kNoAction);                                          // 64
+  g.count = n;
   return g;
 }
 
 constexpr Grammar kGrammar = MakeGrammar();
+static_assert(kGrammar.count == kRuleCount);
 
 // An LR(0) item: a rule and the position of the dot in its right side.
 using Item = std::pair<int, int>;

@@ -6,34 +6,10 @@
 
 #include <vector>
 
-#include "lexer.h"
+#include "symbols.h"
 
 namespace kora {
 
-// ORDER NONTERMINALS: numbered 0 to 18; a parse table names nonterminal n
-// as the symbol -n.
-enum Nonterminal : int {
-  kGoal = 0,
-  kScriptNt,
-  kScriptName,
-  kScriptItems,
-  kScriptItem,
-  kKeyAssignment,
-  kKeySequence,
-  kKeySpecifier,
-  kKey,
-  kOtherKeys,
-  kKeyModifier,
-  kCommand,
-  kCommandList,
-  kMacroCommand,
-  kCommandName,
-  kParamList,
-  kParam,
-  kMacroDefinition,
-  kOptSemicolon,
-};
-inline constexpr int kNonterminalCount = 19;
 inline constexpr int kRuleCount = 65;
 inline constexpr int kMaxRuleLength = 6;
 

@@ -4,7 +4,10 @@
 
 #include "actions.h"
 #include "compile.h"
+#include "codegen.h"
 #include "diagnostics.h"
+#include "names.h"
+#include "parser.h"
 
 namespace kora {
 
@@ -16,6 +19,55 @@ constexpr char kNothingDefined[] = "Nothing defined";
 constexpr char kTooManyTables[] = "Too many key tables.";
 constexpr char kFormsLast[] = "Key forms must end the key sequence.";
 
+// The key code of the shifted token with the modifiers written before it
+// (ModifierMask is cleared); 0 when the token names no key.
+std::uint16_t KeyCodeOfToken(Compile& c) {
+  const std::uint8_t mask = c.keys.ModifierMask;
+  c.keys.ModifierMask = 0;
+  return KeyCodeOfText(ShiftedText(c), mask);
+}
+
+// The node of a key in CurrentTable, entering it when it is a prefix, or
+// a new node; none when the key is already bound.
+KeyNode* FindOrAddKey(Compile& c, std::uint16_t code) {
+  KeyState& k = c.keys;
+  KeyNode*& head = k.KeyTables[k.CurrentTable];
+  for (KeyNode* node = head; node != nullptr; node = node->next) {
+    if (node->key != code) continue;
+    if (node->SubTable == 0) return nullptr;
+    k.CurrentTable = node->SubTable;
+    k.CurrentKeyNode = node;
+    return node;
+  }
+  KeyNode& node = k.nodes.emplace_back();
+  node.key = code;
+  node.next = head;
+  head = &node;
+  k.CurrentKeyNode = &node;
+  return &node;
+}
+
+// Gives CurrentKeyNode a new sub-table and makes it CurrentTable.
+void OpenSubTable(Compile& c) {
+  KeyState& k = c.keys;
+  const std::uint8_t n = ++k.LastTableNumber;
+  const std::uint8_t reference[2] = {kSubTableRef, n};
+  Symbol* binding = NewCodeBinding(c, AppendCode(c, reference, sizeof reference));
+  k.CurrentTable = n;
+  k.CurrentKeyNode->SubTable = n;
+  k.CurrentKeyNode->binding = binding;
+}
+
+// The next key of a sequence, in the sub-table of CurrentKeyNode.
+const char* AddNextKey(Compile& c, std::uint16_t code) {
+  KeyState& k = c.keys;
+  if (k.CurrentKeyNode->SubTable == 0) {
+    if (k.LastTableNumber == kMaxTableNumber) return FormatMessage(c, kTooManyTables);
+    OpenSubTable(c);
+  }
+  if (FindOrAddKey(c, code) == nullptr) return FormatMessage(c, kKeyRedefinition);
+  return nullptr;
+}
 
 const char* Failed(Compile& c, const char* message) {
   c.keys.AssignmentDead = true;
@@ -81,52 +133,6 @@ const char* LetterForms(Compile& c, const std::uint16_t* forms, std::size_t coun
 
 }  // namespace
 
-std::uint16_t KeyCodeOfToken(Compile& c) {
-  const std::uint8_t mask = c.keys.ModifierMask;
-  c.keys.ModifierMask = 0;
-  return KeyCodeOfText(ShiftedText(c), mask);
-}
-
-KeyNode* FindOrAddKey(Compile& c, std::uint16_t code) {
-  KeyState& k = c.keys;
-  KeyNode*& head = k.KeyTables[k.CurrentTable];
-  for (KeyNode* node = head; node != nullptr; node = node->next) {
-    if (node->key != code) continue;
-    if (node->SubTable == 0) return nullptr;
-    k.CurrentTable = node->SubTable;
-    k.CurrentKeyNode = node;
-    return node;
-  }
-  KeyNode& node = k.nodes.emplace_back();
-  node.key = code;
-  node.next = head;
-  head = &node;
-  k.CurrentKeyNode = &node;
-  return &node;
-}
-
-void OpenSubTable(Compile& c) {
-  KeyState& k = c.keys;
-  Symbol* binding = NewBinding(c);
-  binding->kind = SymbolKind::Code;
-  const std::uint8_t n = ++k.LastTableNumber;
-  const std::uint8_t reference[2] = {kSubTableRef, n};
-  binding->value = AppendCode(c, reference, sizeof reference);
-  k.CurrentTable = n;
-  k.CurrentKeyNode->SubTable = n;
-  k.CurrentKeyNode->binding = binding;
-}
-
-const char* AddNextKey(Compile& c, std::uint16_t code) {
-  KeyState& k = c.keys;
-  if (k.CurrentKeyNode->SubTable == 0) {
-    if (k.LastTableNumber == kMaxTableNumber) return FormatMessage(c, kTooManyTables);
-    OpenSubTable(c);
-  }
-  if (FindOrAddKey(c, code) == nullptr) return FormatMessage(c, kKeyRedefinition);
-  return nullptr;
-}
-
 // key sequence = key specifier: the first key, in the main table.
 const char* BeginKeySequence(Compile& c) {
   KeyState& k = c.keys;
@@ -181,16 +187,15 @@ const char* AddShiftModifier(Compile& c) {
 // lost.
 const char* EndKeyAssignment(Compile& c) {
   KeyState& k = c.keys;
-  GrowableBuffer& list = c.names.CommandList;
   const auto close = [&] {
-    list.used = 0;
+    ClearCommandList(c);
     k.ExtraForms = {};
   };
   if (k.AssignmentDead || k.CurrentKeyNode == nullptr) {
     close();
     return nullptr;
   }
-  if (list.used == 0) {
+  if (c.code.CommandList.used == 0) {
     close();
     return FormatMessage(c, kNothingDefined);
   }
@@ -200,15 +205,12 @@ const char* EndKeyAssignment(Compile& c) {
     close();
     return FormatMessage(c, kKeyRedefinition);
   }
-  AppendByte(c, list, kOpEnd);
-  Symbol* binding = NewBinding(c);
-  binding->kind = SymbolKind::Code;
+  Symbol* binding = NewCodeBinding(c, StoreCommandList(c));
   k.CurrentKeyNode->binding = binding;
   for (KeyNode* form : k.ExtraForms) {
     if (form != nullptr) form->binding = binding;
   }
-  binding->value = AppendCode(c, list.block.data(), list.used);
-  close();
+  k.ExtraForms = {};
   return nullptr;
 }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "keycodes.h"
-#include "krb_format.h"
+#include "format/keycodes.h"
+#include "format/krb_layout.h"
 #include "names.h"
 
 namespace kora {
@@ -14,7 +14,7 @@ namespace kora {
 struct Compile;
 
 // Table 0 is the main table; sub-tables are 1 to kMaxTableNumber.
-inline constexpr std::size_t kKeyTableCount = 100;
+inline constexpr std::size_t kKeyTableCount = kMaxTables;
 inline constexpr std::uint8_t kMaxTableNumber = kKeyTableCount - 1;
 
 struct KeyNode {
@@ -38,19 +38,5 @@ struct KeyState {
   // The last key step gave the letter forms of a "^" or "@" key.
   bool FormsGiven = false;
 };
-
-// The key code of the shifted token with the modifiers written before it
-// (ModifierMask is cleared); 0 when the token names no key.
-std::uint16_t KeyCodeOfToken(Compile& c);
-
-// The node of a key in CurrentTable, entering it when it is a prefix, or
-// a new node; none when the key is already bound.
-KeyNode* FindOrAddKey(Compile& c, std::uint16_t code);
-
-// Gives CurrentKeyNode a new sub-table and makes it CurrentTable.
-void OpenSubTable(Compile& c);
-
-// The next key of a sequence, in the sub-table of CurrentKeyNode.
-const char* AddNextKey(Compile& c, std::uint16_t code);
 
 }  // namespace kora

@@ -1,20 +1,30 @@
 #include "lexer.h"
 
+#include <utility>
+
+#include "common/ascii.h"
+#include "compile.h"
 #include "diagnostics.h"
 
 namespace kora {
 
-const char* const kTerminalNames[kTerminalCount] = {
-    "<error>", "<identifier>", "<operator>", "<punctuator>", "<number>", "<string>", "<eof>",
-    "SCRIPT",  ";",            ":",          "+",            "^",        "@",        "END",
-    "`",       "~",            "!",          "#",            "$",        "%",        "&",
-    "*",       "(",            ")",          "}",            "{",        "[",        "]",
-    "|",       "\\",           "'",          "<",            ">",        ",",        ".",
-    "?",       "/",            "CTRL",       "-",            "ALT",      "SHIFT",    "BEGIN",
-    "MACRO",
+namespace {
+
+// Token classes that ScanToken returns; a malformed token is the negated
+// class of what it is delivered as.
+enum TokenClass : int {
+  kInvalidRun = 0,
+  kIdentifierToken = 1,
+  kOperatorRun = 2,
+  kPunctuatorToken = 3,
+  kNumberToken = 4,
+  kStringToken = 5,
+  kEndToken = 6,
 };
 
-namespace {
+constexpr char kUnexpectedToken[] = "Unexpected token '%s'.";
+constexpr char kUnterminatedString[] = "Unterminated string literal.";
+constexpr char kInvalidSymbol[] = "Invalid symbol '%s'";
 
 enum ByteClass : std::uint8_t {
   kLetter = 0,
@@ -27,9 +37,6 @@ enum ByteClass : std::uint8_t {
   kNewline = 7,
   kEndOfTextClass = 8,
 };
-
-constexpr int kTableSlots = 172;
-
 
 struct CharClassTable {
   std::uint8_t entries[256];
@@ -53,8 +60,6 @@ struct CharClassTable {
 // The table never changes, so it is built once, at compile time.
 constexpr CharClassTable kCharClasses;
 
-std::uint8_t Lower(std::uint8_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; }
-
 std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < length; ++i) sum += text[i] | 0x20u;
@@ -63,7 +68,7 @@ std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
 
 bool EqualsName(const std::uint8_t* text, std::size_t length, const char* name) {
   for (std::size_t i = 0; i < length; ++i, ++name) {
-    if (*name == 0 || Lower(text[i]) != Lower(static_cast<std::uint8_t>(*name))) return false;
+    if (*name == 0 || common::AsciiLower(text[i]) != common::AsciiLower(static_cast<std::uint8_t>(*name))) return false;
   }
   return *name == 0;
 }
@@ -113,10 +118,6 @@ int ScanNumber(const std::uint8_t* text, std::uint32_t& p, bool begins_with_poin
   return kNumberToken;
 }
 
-}  // namespace
-
-std::uint8_t CharClass(std::uint8_t byte) { return kCharClasses.entries[byte]; }
-
 void BuildTerminalTable(Compile& c) {
   std::int32_t* table = c.lexer.TerminalTable;
   for (int i = 0; i < kTableSlots; ++i) table[i] = -1;
@@ -129,7 +130,7 @@ void BuildTerminalTable(Compile& c) {
 }
 
 int LookupTerminal(const Compile& c, Span span, int fallback) {
-  const std::uint8_t* text = c.driver.ScriptText.data() + span.start;
+  const std::uint8_t* text = c.lexer.ScriptText.data() + span.start;
   int slot = ProbeSlot(c.lexer.TerminalTable, text, span.end - span.start);
   int terminal = c.lexer.TerminalTable[slot];
   return terminal == -1 ? fallback : terminal;
@@ -146,15 +147,16 @@ int MatchOperator(Compile& c, int fallback) {
   }
   // No leading part is a terminal: the whole run is the token.
   if (c.lexer.OperatorRunCut) {
-    const std::uint8_t* text = c.driver.ScriptText.data();
+    const std::uint8_t* text = c.lexer.ScriptText.data();
     while (kCharClasses.entries[text[token.end]] == kOperatorChar) ++token.end;
     c.lexer.OperatorRunCut = false;
   }
   return fallback;
 }
 
+// One token from the end of the last: its class, and CurrentToken set to it.
 int ScanToken(Compile& c) {
-  const std::uint8_t* text = c.driver.ScriptText.data();
+  const std::uint8_t* text = c.lexer.ScriptText.data();
   std::uint32_t p = c.lexer.CurrentToken.end;
   auto cls = [&](std::uint32_t at) { return kCharClasses.entries[text[at]]; };
   for (;;) {
@@ -165,7 +167,7 @@ int ScanToken(Compile& c) {
         while (cls(p) == kBlank) ++p;
         continue;
       case kNewline:
-        ++c.driver.LineNumber;
+        ++c.lexer.LineNumber;
         ++p;
         continue;
       case kLetter:
@@ -186,7 +188,7 @@ int ScanToken(Compile& c) {
               return -kEndToken;
             }
             if (text[q] == '*' && text[q + 1] == '/') break;
-            if (text[q] == '\n') ++c.driver.LineNumber;
+            if (text[q] == '\n') ++c.lexer.LineNumber;
             ++q;
           }
           p = q + 2;
@@ -237,23 +239,38 @@ int ScanToken(Compile& c) {
   }
 }
 
+}  // namespace
+
+void StartLexer(Compile& c, std::vector<std::uint8_t> text) {
+  Lexer& lex = c.lexer;
+  lex.ScriptText = std::move(text);
+  lex.ScriptText.push_back(kEndOfText);
+  lex.CurrentToken = Span{0, 0};
+  lex.LineNumber = 1;
+  lex.OperatorRunCut = false;
+  BuildTerminalTable(c);
+}
+
+void ResumeScanAt(Compile& c, std::uint32_t offset) { c.lexer.CurrentToken.end = offset; }
+
+void RewindLexer(Compile& c, Span token, std::int32_t line) {
+  c.lexer.CurrentToken = token;
+  c.lexer.LineNumber = line;
+}
+
 int NextTerminal(Compile& c) {
   int k;
   for (;;) {
     k = ScanToken(c);
     if (k != kInvalidRun) break;
-    if (c.parser.Reporting) {
-      ++c.driver.ErrorCount;
-      ReportError(c, kUnexpectedToken, c.lexer.CurrentToken);
-    }
+    if (c.parser.Reporting) ReportError(c, kUnexpectedToken, c.lexer.CurrentToken);
   }
   if (k < 0) {
     if (c.parser.Reporting) {
-      ++c.driver.ErrorCount;
       if (k == -kEndToken) {
-        ReportError(c, kUnexpectedEndOfFile);
+        ReportError(c, kUnexpectedEndOfFile, nullptr, c.lexer.CurrentToken);
       } else if (k == -kStringToken) {
-        ReportError(c, kUnterminatedString);
+        ReportError(c, kUnterminatedString, nullptr, c.lexer.CurrentToken);
       } else {
         ReportError(c, kInvalidSymbol, c.lexer.CurrentToken);
       }
@@ -275,7 +292,6 @@ int NextTerminal(Compile& c) {
       terminal = k;
       break;
   }
-  c.parser.Lookahead = terminal;
   return terminal;
 }
 

@@ -1,92 +1,53 @@
-// Lexer: turns ScriptText into terminals, one at a time, without copying any
-// token text.
+// Lexer: turns the script text into terminals, one at a time, without
+// copying any token text. It owns the text and the line number.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "compile.h"
+#include "symbols.h"
 
 namespace kora {
 
-// ORDER TERMINALS: the numbering is shared by the lexer, the parse tables and
-// the repair, whose tie-breaks depend on it.
-enum Terminal : int {
-  kError = 0,
-  kIdentifier = 1,
-  kOperator = 2,
-  kPunctuator = 3,
-  kNumber = 4,
-  kString = 5,
-  kEof = 6,
-  kScript = 7,
-  kSemicolon = 8,
-  kColon = 9,
-  kPlus = 10,
-  kCaret = 11,
-  kAt = 12,
-  kEndKeyword = 13,
-  kGrave = 14,
-  kTilde = 15,
-  kBang = 16,
-  kHash = 17,
-  kDollar = 18,
-  kPercent = 19,
-  kAmpersand = 20,
-  kStar = 21,
-  kLeftParen = 22,
-  kRightParen = 23,
-  kRightBrace = 24,
-  kLeftBrace = 25,
-  kLeftBracket = 26,
-  kRightBracket = 27,
-  kBar = 28,
-  kBackslash = 29,
-  kApostrophe = 30,
-  kLess = 31,
-  kGreater = 32,
-  kComma = 33,
-  kDot = 34,
-  kQuestion = 35,
-  kSlash = 36,
-  kCtrl = 37,
-  kMinus = 38,
-  kAlt = 39,
-  kShift = 40,
-  kBegin = 41,
-  kMacro = 42,
-};
-inline constexpr int kTerminalCount = 43;
+struct Compile;
 
-// The name of every terminal, indexed by its number.
-extern const char* const kTerminalNames[kTerminalCount];
-// The length of the longest of them ("<identifier>"): no longer part of an
-// operator run can be a terminal.
-inline constexpr std::uint32_t kLongestTerminalName = 12;
+// The byte stored behind the script text; the lexer stops at it.
+inline constexpr std::uint8_t kEndOfText = 26;
 
-// Token classes that ScanToken returns; a malformed token is the negated
-// class of what it is delivered as.
-enum TokenClass : int {
-  kInvalidRun = 0,
-  kIdentifierToken = 1,
-  kOperatorRun = 2,
-  kPunctuatorToken = 3,
-  kNumberToken = 4,
-  kStringToken = 5,
-  kEndToken = 6,
+// A token: positions in the script text, end one past the last byte.
+struct Span {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
 };
 
-inline constexpr const char kUnexpectedToken[] = "Unexpected token '%s'.";
+// Slots of the terminal names' hash table.
+inline constexpr int kTableSlots = 172;
+
+struct Lexer {
+  std::vector<std::uint8_t> ScriptText;  // the script, then kEndOfText
+  Span CurrentToken;
+  std::int32_t LineNumber = 1;
+  std::int32_t TerminalTable[kTableSlots] = {};
+  // The operator run just scanned goes on past CurrentToken's end: only
+  // its first bytes were looked at, since no terminal name is longer.
+  bool OperatorRunCut = false;
+};
+
+// Also reported by the repair, when the text ends where no change helps.
 inline constexpr const char kUnexpectedEndOfFile[] = "Unexpected end of file.";
-inline constexpr const char kUnterminatedString[] = "Unterminated string literal.";
-inline constexpr const char kInvalidSymbol[] = "Invalid symbol '%s'";
 
-// The class of every byte value (a constant table).
-std::uint8_t CharClass(std::uint8_t byte);
+// Takes the script text (text-mode rules already applied), appends the
+// end-of-text byte and sets the lexer to the first token of the first line.
+void StartLexer(Compile& c, std::vector<std::uint8_t> text);
 
-void BuildTerminalTable(Compile& c);
-int ScanToken(Compile& c);
+// The next terminal; a malformed token is reported (while the parser
+// reports) and delivered as what it was meant to be.
 int NextTerminal(Compile& c);
-int LookupTerminal(const Compile& c, Span span, int fallback);
-int MatchOperator(Compile& c, int fallback);
+
+// The next scan begins at `offset` (the repair's trial parses).
+void ResumeScanAt(Compile& c, std::uint32_t offset);
+
+// Puts the lexer back to a token and the line it was on.
+void RewindLexer(Compile& c, Span token, std::int32_t line);
 
 }  // namespace kora

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "compile.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit a write fails instead of ending the program, so
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto compile = std::make_unique<kora::Compile>();
   int code = kora::RunKora(*compile, args);
-  const std::string& out = compile->driver.console;
+  const std::string& out = compile->diagnostics.console;
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   return code;

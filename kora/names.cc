@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "actions.h"
+#include "common/ascii.h"
 #include "compile.h"
-#include "diagnostics.h"
 
 namespace kora {
 
@@ -28,22 +27,14 @@ bool PoolTextIs(const NameTable& names, std::size_t offset, std::string_view nam
   if (names.NamePool.used - offset < name.size() + 1) return false;
   const std::uint8_t* text = names.NamePool.block.data() + offset;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (AsciiLower(static_cast<char>(text[i])) != AsciiLower(name[i])) return false;
+    if (common::AsciiLower(static_cast<char>(text[i])) != common::AsciiLower(name[i])) return false;
   }
   return text[name.size()] == 0;
 }
 
-void ResetBuffer(GrowableBuffer& buffer, std::uint16_t capacity) {
-  buffer.block.assign(capacity, 0);
-  buffer.capacity = capacity;
-  buffer.used = 0;
-}
-
-}  // namespace
-
 // ORDER: a row's position is the value of its symbol (the row number);
 // rows 0 to 113 are editor commands, rows 114 to 213 environment commands.
-const std::array<CommandRow, kCommandCount> kCommandTable = {{
+constexpr CommandRow kCommandRows[] = {
     {"BackspaceDelete", kEd}, {"BottomOfScreen", kEd}, {"OstroHome", kEd}, {"OstroEnd", kEd},
     {"OstroBackspace", kEd}, {"OstroTab", kEd}, {"OstroBackTab", kEd}, {"OstroDelete", kEd},
     {"OstroInclusiveMark", kEd}, {"OstroNonInclusiveMark", kEd}, {"OstroColumnMark", kEd},
@@ -103,22 +94,20 @@ const std::array<CommandRow, kCommandCount> kCommandTable = {{
     {"Transfer7", kEnv}, {"Transfer8", kEnv}, {"Transfer9", kEnv}, {"ViewCallStack", kEnv},
     {"ViewUserScreen", kEnv}, {"WindowList", kEnv}, {"WindowMenu", kEnv}, {"WindowCascade", kEnv},
     {"WindowTile", kEnv}, {"WordHelp", kEnv}, {"WriteBlock", kEnv}, {"ZoomWindow", kEnv},
-}};
+};
+static_assert(std::size(kCommandRows) == kCommandCount);
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+constexpr bool EditorCommandsFirst() {
+  for (std::size_t row = 0; row < kCommandCount; ++row) {
+    if (kCommandRows[row].kind != (row < 114 ? kEd : kEnv)) return false;
   }
   return true;
 }
+static_assert(EditorCommandsFirst());
 
-std::string_view ShiftedText(const Compile& c) {
-  const auto& text = c.driver.ScriptText;
-  std::size_t end = std::min<std::size_t>(c.parser.ShiftedToken.end, text.size());
-  std::size_t start = std::min<std::size_t>(c.parser.ShiftedToken.start, end);
-  return std::string_view(reinterpret_cast<const char*>(text.data()) + start, end - start);
-}
+}  // namespace
+
+const std::array<CommandRow, kCommandCount> kCommandTable = std::to_array(kCommandRows);
 
 std::string PoolName(const Compile& c, std::uint16_t offset) {
   if (offset >= c.names.NamePool.used) return std::string();
@@ -128,24 +117,8 @@ std::string PoolName(const Compile& c, std::uint16_t offset) {
 std::uint8_t NameHash(std::string_view name) {
   unsigned sum = 0;
   for (char ch : name) sum += static_cast<unsigned char>(ch) | 0x20u;
-  return static_cast<std::uint8_t>(sum % 256);
+  return static_cast<std::uint8_t>(sum % kSymbolChains);
 }
-
-void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed) {
-  if (buffer.capacity >= needed) return;
-  if (needed > kBufferLimit) OutOfMemory(c);
-  buffer.capacity = static_cast<std::uint16_t>(std::min(buffer.capacity + needed, kBufferLimit));
-  buffer.block.resize(buffer.capacity);
-}
-
-void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, std::size_t count) {
-  if (count == 0) return;
-  GrowBuffer(c, buffer, buffer.used + count);
-  std::memcpy(buffer.block.data() + buffer.used, bytes, count);
-  buffer.used = static_cast<std::uint16_t>(buffer.used + count);
-}
-
-void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte) { AppendBytes(c, buffer, &byte, 1); }
 
 namespace {
 
@@ -166,7 +139,7 @@ std::size_t SlotOf(const TailIndex& index, std::uint64_t hash) {
 bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b, std::size_t length) {
   if (pool[a] != pool[b]) return false;
   for (std::size_t i = 1; i < length; ++i) {
-    if (AsciiLower(static_cast<char>(pool[a + i])) != AsciiLower(static_cast<char>(pool[b + i]))) return false;
+    if (common::AsciiLower(static_cast<char>(pool[a + i])) != common::AsciiLower(static_cast<char>(pool[b + i]))) return false;
   }
   return true;
 }
@@ -212,7 +185,7 @@ void IndexPool(NameTable& names) {
     std::uint64_t rest = kHashStart;
     for (std::size_t at = end; at-- > start;) {
       AddTail(index, pool, at, end - at, HashStep(rest, pool[at]));
-      rest = HashStep(rest, static_cast<std::uint8_t>(AsciiLower(static_cast<char>(pool[at]))));
+      rest = HashStep(rest, static_cast<std::uint8_t>(common::AsciiLower(static_cast<char>(pool[at]))));
     }
     start = end + 1;
   }
@@ -231,10 +204,10 @@ std::size_t FindInPool(NameTable& names, std::string_view name) {
     return zero ? static_cast<const std::uint8_t*>(zero) - names.NamePool.block.data() : kNoOffset;
   }
   IndexPool(names);
-  const std::uint8_t first = static_cast<std::uint8_t>(AsciiLower(name[0]));
+  const std::uint8_t first = static_cast<std::uint8_t>(common::AsciiLower(name[0]));
   std::uint64_t hash = kHashStart;
   for (std::size_t i = name.size(); i-- > 1;) {
-    hash = HashStep(hash, static_cast<std::uint8_t>(AsciiLower(name[i])));
+    hash = HashStep(hash, static_cast<std::uint8_t>(common::AsciiLower(name[i])));
   }
   hash = HashStep(hash, first);
   const TailIndex& index = names.tails;
@@ -266,7 +239,7 @@ std::uint16_t InternName(Compile& c, std::string_view name) {
   std::uint8_t* copy = names.NamePool.block.data() + offset;
   std::memcpy(copy, name.data(), name.size());
   copy[name.size()] = 0;
-  if (!name.empty()) copy[0] = static_cast<std::uint8_t>(AsciiLower(name[0]));
+  if (!name.empty()) copy[0] = static_cast<std::uint8_t>(common::AsciiLower(name[0]));
   names.NamePool.used = static_cast<std::uint16_t>(offset + name.size() + 1);
   return offset;
 }
@@ -286,6 +259,18 @@ Symbol* LookupSymbol(Compile& c, std::string_view name) {
 }
 
 Symbol* NewBinding(Compile& c) { return &c.names.symbols.emplace_back(); }
+
+Symbol* NewCodeBinding(Compile& c, std::uint16_t code) {
+  Symbol* binding = NewBinding(c);
+  binding->kind = SymbolKind::Code;
+  binding->value = code;
+  return binding;
+}
+
+void DefineCode(Symbol& symbol, std::uint16_t code) {
+  symbol.kind = SymbolKind::Code;
+  symbol.value = code;
+}
 
 std::uint16_t PushName(Compile& c, std::string_view name) {
   GrowableBuffer& stack = c.names.NameStack;
@@ -313,16 +298,12 @@ std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t coun
 void InitNameTable(Compile& c) {
   NameTable& names = c.names;
   ResetBuffer(names.CodeStore, kCodeStoreSize);
-  ResetBuffer(names.CommandList, kCommandListSize);
   ResetBuffer(names.NamePool, kNamePoolSize);
   names.NamePool.used = 1;  // byte 0 is the empty name
   ResetBuffer(names.NameStack, 2 * kNameStackEntries);
-  ResetBuffer(names.ParamBuffer, kParamBufferSize);
   names.SymbolTable.fill(nullptr);
   names.symbols.clear();
   ResetTails(names.tails, kFirstSlots);
-  c.code.ParamKind = ParamNone;
-  c.code.ParamCount = 0;
   for (std::size_t row = 0; row < kCommandTable.size(); ++row) {
     Symbol* symbol = LookupSymbol(c, kCommandTable[row].name);
     symbol->kind = kCommandTable[row].kind;

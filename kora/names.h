@@ -10,20 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "buffer.h"
+
 namespace kora {
 
 struct Compile;
-
-// A growable block of bytes. Lengths and capacities are 16-bit: the
-// configuration file addresses everything with 16-bit offsets.
-struct GrowableBuffer {
-  std::vector<std::uint8_t> block;  // always `capacity` bytes
-  std::uint16_t used = 0;
-  std::uint16_t capacity = 0;
-};
-
-// No buffer ever grows past this size.
-inline constexpr std::size_t kBufferLimit = 65535;
 
 enum class SymbolKind : std::int32_t {
   Undefined = 0,           // used as a name, never defined
@@ -49,9 +40,9 @@ inline constexpr std::size_t kCommandCount = 214;
 extern const std::array<CommandRow, kCommandCount> kCommandTable;
 
 inline constexpr std::uint16_t kNamePoolSize = 1024;
+// SymbolTable chains, one for each value of NameHash.
+inline constexpr std::size_t kSymbolChains = 256;
 inline constexpr std::uint16_t kCodeStoreSize = 4096;
-inline constexpr std::uint16_t kCommandListSize = 1024;
-inline constexpr std::uint16_t kParamBufferSize = 256;
 inline constexpr std::uint16_t kNameStackEntries = 20;
 
 // Every tail of the names stored in NamePool (each position up to a zero
@@ -72,33 +63,17 @@ struct TailIndex {
 struct NameTable {
   GrowableBuffer NamePool;     // zero-terminated names; offset 0 is the empty name
   GrowableBuffer CodeStore;    // finished code sequences
-  GrowableBuffer CommandList;  // code of the assignment or macro body being compiled
-  GrowableBuffer ParamBuffer;  // the encoded parameter of the call being compiled
   GrowableBuffer NameStack;    // 16-bit NamePool offsets, low byte first
-  std::array<Symbol*, 256> SymbolTable{};
+  std::array<Symbol*, kSymbolChains> SymbolTable{};
   std::deque<Symbol> symbols;  // every Symbol record; a deque keeps them in place
   TailIndex tails;             // finds names in NamePool without scanning it
 };
 
-// Equal texts, ASCII letters compared without regard to case.
-bool SameIgnoringCase(std::string_view a, std::string_view b);
-
-// The text of the most recently shifted token (bounded by the script text).
-std::string_view ShiftedText(const Compile& c);
-
 // The name at a NamePool offset.
 std::string PoolName(const Compile& c, std::uint16_t offset);
 
-// 0 to 255; upper- and lower-case letters hash alike.
+// 0 to kSymbolChains - 1; upper- and lower-case letters hash alike.
 std::uint8_t NameHash(std::string_view name);
-
-// Makes room for `needed` bytes in all; a size past kBufferLimit stops the
-// compile as exhausted memory.
-void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed);
-
-// Appends bytes to the end of a buffer, growing it first.
-void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, std::size_t count);
-void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte);
 
 // The NamePool offset of a name, stored first when it is new.
 std::uint16_t InternName(Compile& c, std::string_view name);
@@ -109,6 +84,12 @@ Symbol* LookupSymbol(Compile& c, std::string_view name);
 // A new unnamed symbol with every field zero.
 Symbol* NewBinding(Compile& c);
 
+// A new unnamed symbol for the code sequence at a CodeStore offset.
+Symbol* NewCodeBinding(Compile& c, std::uint16_t code);
+
+// Makes a symbol the name of the code sequence at a CodeStore offset.
+void DefineCode(Symbol& symbol, std::uint16_t code);
+
 // Pushes a name's offset on NameStack and returns it.
 std::uint16_t PushName(Compile& c, std::string_view name);
 
@@ -117,5 +98,9 @@ std::uint16_t PopName(Compile& c);
 
 // Appends a finished code sequence to CodeStore; returns its offset.
 std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t count);
+
+// Sets up the name table with the built-in commands; called once per compile
+// before the parse.
+void InitNameTable(Compile& c);
 
 }  // namespace kora

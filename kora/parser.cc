@@ -1,8 +1,11 @@
 #include "parser.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "actions.h"
+#include "compile.h"
 #include "diagnostics.h"
 #include "grammar.h"
 #include "lexer.h"
@@ -21,19 +24,16 @@ void RunLoggedActions(Compile& c) {
     int action = t.RuleAction[p.ReductionLog[i].rule];
     if (action < 0) continue;
     if (p.trace != nullptr) {
-      const auto& text = c.driver.ScriptText;
+      const auto& text = c.lexer.ScriptText;
       p.trace->emplace_back(action, std::string(text.begin() + p.ShiftedToken.start,
                                                 text.begin() + p.ShiftedToken.end));
     }
-    if (const char* message = kActionTable[action](c)) {
-      ++c.driver.ErrorCount;
-      ReportError(c, message, p.ShiftedToken);
-    }
+    if (const char* message = kActionTable[action](c)) ReportError(c, message, p.ShiftedToken);
   }
 }
 
-}  // namespace
-
+// Shifts the look-ahead when the state allows it, first running the actions
+// of the reductions logged since the last shift.
 bool TryShift(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
@@ -48,6 +48,7 @@ bool TryShift(Compile& c) {
   return true;
 }
 
+// Reduces by the state's default rule, logging the reduction.
 bool TryReduce(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
@@ -64,24 +65,80 @@ bool TryReduce(Compile& c) {
   return true;
 }
 
+}  // namespace
+
+std::string_view ShiftedText(const Compile& c) {
+  const auto& text = c.lexer.ScriptText;
+  std::size_t end = std::min<std::size_t>(c.parser.ShiftedToken.end, text.size());
+  std::size_t start = std::min<std::size_t>(c.parser.ShiftedToken.start, end);
+  return std::string_view(reinterpret_cast<const char*>(text.data()) + start, end - start);
+}
+
+void ReadLookahead(Compile& c) { c.parser.Lookahead = NextTerminal(c); }
+
+void SetLookahead(Compile& c, int terminal) { c.parser.Lookahead = terminal; }
+
+void BeginTrials(Compile& c) { c.parser.Reporting = false; }
+
+void EndTrials(Compile& c, Span shifted) {
+  Parser& p = c.parser;
+  p.LogEnd = 0;
+  p.ShiftedToken = shifted;
+  p.Reporting = true;
+}
+
+void UndoLoggedReductions(Compile& c, void (*visit)(Compile&, int state)) {
+  const ParseTables& t = Tables();
+  Parser& p = c.parser;
+  if (p.LogEnd == 0) return;
+  int state = p.CurrentState;
+  ++p.Top;
+  for (int i = p.LogEnd; i >= 1; --i) {
+    const Parser::LogEntry& entry = p.ReductionLog[i];
+    p.Top += t.RuleLength[entry.rule] - 1;
+    state = p.ParseStack[p.Top];
+    visit(c, state);
+    p.ParseStack[p.Top] = entry.saved_slot;
+  }
+  --p.Top;
+  p.CurrentState = state;
+}
+
+void RestoreParser(Compile& c, int state, int top, const int* stack) {
+  Parser& p = c.parser;
+  p.CurrentState = state;
+  p.Top = top;
+  std::memcpy(p.ParseStack, stack, static_cast<std::size_t>(top + 1) * sizeof *stack);
+}
+
+int TrialShifts(Compile& c, int limit) {
+  int count = 0;
+  for (;;) {
+    if (TryShift(c)) {
+      ReadLookahead(c);
+      if (++count == limit) return count;
+    } else if (!TryReduce(c)) {
+      return c.parser.PendingRule == 0 ? count + 1 : count;
+    }
+  }
+}
+
 int ParseScript(Compile& c) {
   Parser& p = c.parser;
   p.CurrentState = 0;
   p.Reporting = true;
-  c.driver.ErrorCount = 0;
   p.LogEnd = 0;
   p.Top = 0;
-  BuildTerminalTable(c);
-  NextTerminal(c);
+  ReadLookahead(c);
   for (;;) {
     if (TryShift(c)) {
-      NextTerminal(c);
+      ReadLookahead(c);
     } else if (TryReduce(c)) {
       continue;
     } else if (p.PendingRule == 0) {
-      return c.driver.ErrorCount;
+      return c.diagnostics.ErrorCount;
     } else if (!RepairSyntaxError(c)) {
-      return -c.driver.ErrorCount;
+      return -c.diagnostics.ErrorCount;
     }
   }
 }

@@ -1,6 +1,5 @@
 #include "platform.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -13,20 +12,11 @@
 #include <ctime>
 #include <vector>
 
+#include "common/files.h"
+
 namespace kora {
 
 namespace {
-
-bool EqualIgnoringCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a);
-    unsigned char y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -43,19 +33,6 @@ void SplitPath(const std::string& path, std::string& dir, std::string& last) {
     dir = path.substr(0, slash + 1);
     last = path.substr(slash + 1);
   }
-}
-
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // The file a name stands for: symbolic links followed to their target, so
@@ -87,17 +64,25 @@ std::string ResolveFileName(const std::string& name) {
   std::string dir, last;
   SplitPath(name, dir, last);
   if (last.empty()) return name;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::string best;
-  bool found = false;
-  while (struct dirent* entry = readdir(d)) {
-    if (!EqualIgnoringCase(entry->d_name, last.c_str())) continue;
-    if (!found || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
-    found = true;
+  const std::string found = common::PickIgnoringCase(common::ListDirectory(dir), last);
+  return found.empty() ? name : dir + found;
+}
+
+std::size_t KeepTextModeBytes(std::uint8_t* bytes, std::size_t count, bool& ended) {
+  if (count == 0) return 0;
+  std::size_t end = count;
+  if (const void* stop26 = std::memchr(bytes, 26, count)) {
+    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop26) - bytes);
+    ended = true;
   }
-  closedir(d);
-  return found ? dir + best : name;
+  // Text up to the first carriage return stays where it is.
+  const void* first13 = std::memchr(bytes, 13, end);
+  std::size_t i = first13 == nullptr ? end : static_cast<std::size_t>(static_cast<const std::uint8_t*>(first13) - bytes);
+  std::size_t kept = i;
+  for (; i < end; ++i) {
+    if (bytes[i] != 13) bytes[kept++] = bytes[i];
+  }
+  return kept;
 }
 
 bool OpenText(TextReader& reader, const std::string& path) {
@@ -128,19 +113,7 @@ long ReadText(TextReader& reader, std::uint8_t* buffer, std::size_t capacity) {
       reader.at_end = true;
       break;
     }
-    std::size_t end = kept + static_cast<std::size_t>(n);
-    // Text up to the first carriage return or byte 26 stays where it is.
-    const void* stop26 = std::memchr(buffer + kept, 26, end - kept);
-    if (stop26 != nullptr) {
-      end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop26) - buffer);
-      reader.at_end = true;
-    }
-    const void* first13 = std::memchr(buffer + kept, 13, end - kept);
-    std::size_t i = first13 == nullptr ? end : static_cast<std::size_t>(static_cast<const std::uint8_t*>(first13) - buffer);
-    kept = i;
-    for (; i < end; ++i) {
-      if (buffer[i] != 13) buffer[kept++] = buffer[i];
-    }
+    kept += KeepTextModeBytes(buffer + kept, static_cast<std::size_t>(n), reader.at_end);
   }
   return static_cast<long>(kept);
 }
@@ -180,7 +153,7 @@ bool ReplaceFileContent(const std::string& path, const std::uint8_t* bytes, std:
   int fd = mkstemp(name.data());
   if (fd < 0) return false;
   std::string temp_name(name.data());
-  bool ok = WriteAll(fd, bytes, size);
+  bool ok = common::WriteAll(fd, bytes, size);
   if (ok) {
     if (existed) {
       ok = fchmod(fd, mode) == 0;

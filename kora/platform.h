@@ -15,6 +15,11 @@ namespace kora {
 // order), else the name unchanged.
 std::string ResolveFileName(const std::string& name);
 
+// The text-mode rules of a script, applied in place to bytes read from it:
+// carriage returns are dropped, and the text ends in front of the first
+// byte 26 (`ended` is then set). Returns the number of bytes kept.
+std::size_t KeepTextModeBytes(std::uint8_t* bytes, std::size_t count, bool& ended);
+
 // A script opened for reading in text mode: carriage returns are dropped and
 // the text ends in front of the first byte 26.
 struct TextReader {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compile.h"
 #include "diagnostics.h"
 #include "grammar.h"
 #include "lexer.h"
@@ -27,49 +28,22 @@ void AddShiftableTerminals(Compile& c, int state) {
 // terminals that every state on the way could have shifted, and keeps a copy
 // of the stack as it was right after that shift.
 void SaveParserState(Compile& c) {
-  const ParseTables& t = Tables();
-  Parser& p = c.parser;
   Repair& r = c.repair;
+  for (bool& flag : r.ExpectedTerminals) flag = false;
+  AddShiftableTerminals(c, c.parser.CurrentState);
+  UndoLoggedReductions(c, AddShiftableTerminals);
+  const Parser& p = c.parser;
   r.SavedTop = p.Top;
   r.SavedState = p.CurrentState;
-  for (bool& flag : r.ExpectedTerminals) flag = false;
-  AddShiftableTerminals(c, p.CurrentState);
-  if (p.LogEnd > 0) {
-    ++p.Top;
-    for (int i = p.LogEnd; i >= 1; --i) {
-      const Parser::LogEntry& entry = p.ReductionLog[i];
-      p.Top += t.RuleLength[entry.rule] - 1;
-      r.SavedState = p.ParseStack[p.Top];
-      AddShiftableTerminals(c, r.SavedState);
-      p.ParseStack[p.Top] = entry.saved_slot;
-    }
-    --p.Top;
-    r.SavedTop = p.Top;
-  }
   for (int i = 0; i <= r.SavedTop; ++i) r.StackSnapshot[i] = p.ParseStack[i];
 }
 
 void RestoreParserState(Compile& c) {
-  Parser& p = c.parser;
   const Repair& r = c.repair;
-  p.CurrentState = r.SavedState;
-  p.Top = r.SavedTop;
-  for (int i = 0; i <= r.SavedTop; ++i) p.ParseStack[i] = r.StackSnapshot[i];
+  RestoreParser(c, r.SavedState, r.SavedTop, r.StackSnapshot);
 }
 
-// The number of shifts a trial parse makes, up to TrialLength, plus one when
-// it reaches acceptance first.
-int CountTrialShifts(Compile& c) {
-  int count = 0;
-  for (;;) {
-    if (TryShift(c)) {
-      NextTerminal(c);
-      if (++count == c.repair.TrialLength) return count;
-    } else if (!TryReduce(c)) {
-      return c.parser.PendingRule == 0 ? count + 1 : count;
-    }
-  }
-}
+int CountTrialShifts(Compile& c) { return TrialShifts(c, c.repair.TrialLength); }
 
 // Tries every expected terminal as the look-ahead, with the lexer resuming
 // at `resume`: the best score and the lowest terminal that has it.
@@ -78,8 +52,8 @@ TrialResult TryTerminals(Compile& c, std::uint32_t resume, int bias) {
   for (auto& score : r.TrialScore) score = 0;
   for (int terminal = 0; terminal < kTerminalCount; ++terminal) {
     if (!r.ExpectedTerminals[terminal]) continue;
-    c.parser.Lookahead = terminal;
-    c.lexer.CurrentToken.end = resume;
+    SetLookahead(c, terminal);
+    ResumeScanAt(c, resume);
     r.TrialScore[terminal] = bias + CountTrialShifts(c);
     RestoreParserState(c);
   }
@@ -92,8 +66,8 @@ TrialResult TryTerminals(Compile& c, std::uint32_t resume, int bias) {
 
 // Skips the offending token: the score of going on with the one after it.
 int TryDeletion(Compile& c, std::uint32_t resume, int bias) {
-  c.lexer.CurrentToken.end = resume;
-  NextTerminal(c);
+  ResumeScanAt(c, resume);
+  ReadLookahead(c);
   int score = bias + CountTrialShifts(c);
   RestoreParserState(c);
   return score;
@@ -102,18 +76,14 @@ int TryDeletion(Compile& c, std::uint32_t resume, int bias) {
 }  // namespace
 
 bool RepairSyntaxError(Compile& c) {
-  Parser& p = c.parser;
   Repair& r = c.repair;
-  Lexer& lex = c.lexer;
-  ++c.driver.ErrorCount;
-  r.SavedToken = lex.CurrentToken;
-  r.SavedLine = c.driver.LineNumber;
-  r.SavedShifted = p.ShiftedToken;
-  p.Reporting = false;
+  r.SavedToken = c.lexer.CurrentToken;
+  r.SavedLine = c.lexer.LineNumber;
+  r.SavedShifted = c.parser.ShiftedToken;
+  BeginTrials(c);
   SaveParserState(c);
-  p.CurrentState = r.SavedState;
 
-  bool at_end = c.driver.ScriptText[r.SavedToken.start] == kEndOfText;
+  bool at_end = c.lexer.ScriptText[r.SavedToken.start] == kEndOfText;
   TrialResult insertion = TryTerminals(c, r.SavedToken.start, -1);
   TrialResult replacement{0, -1};
   int deletion = -1;
@@ -122,15 +92,11 @@ bool RepairSyntaxError(Compile& c) {
     deletion = TryDeletion(c, r.SavedToken.end, +1);
   }
   RestoreParserState(c);
-
-  p.LogEnd = 0;
-  lex.CurrentToken.start = r.SavedToken.start;
-  c.driver.LineNumber = r.SavedLine;
-  p.ShiftedToken = r.SavedShifted;
-  p.Reporting = true;
+  EndTrials(c, r.SavedShifted);
+  RewindLexer(c, r.SavedToken, r.SavedLine);
 
   if (at_end && insertion.score < 1) {
-    ReportError(c, kUnexpectedEndOfFile);
+    ReportError(c, kUnexpectedEndOfFile, nullptr, r.SavedToken);
     return false;
   }
   // On equal scores deletion beats replacement, and replacement insertion.
@@ -140,17 +106,15 @@ bool RepairSyntaxError(Compile& c) {
   int best = std::max(insertion.score, std::max(replacement.score, deletion));
 
   if (best == insertion.score) {
-    p.Lookahead = insertion.terminal;
-    lex.CurrentToken.end = r.SavedToken.start;
-    ReportError(c, kExpected, kTerminalNames[insertion.terminal]);
+    SetLookahead(c, insertion.terminal);
+    ResumeScanAt(c, r.SavedToken.start);
+    ReportError(c, kExpected, kTerminalNames[insertion.terminal], r.SavedToken);
   } else if (best == replacement.score) {
-    p.Lookahead = replacement.terminal;
-    lex.CurrentToken.end = r.SavedToken.end;
-    ReportError(c, kExpected, kTerminalNames[replacement.terminal]);
+    SetLookahead(c, replacement.terminal);
+    ReportError(c, kExpected, kTerminalNames[replacement.terminal], r.SavedToken);
   } else {
-    lex.CurrentToken.end = r.SavedToken.end;
-    ReportError(c, kUnexpected, lex.CurrentToken);
-    NextTerminal(c);
+    ReportError(c, kUnexpected, r.SavedToken);
+    ReadLookahead(c);
   }
   return true;
 }

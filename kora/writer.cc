@@ -5,17 +5,16 @@
 #include <map>
 
 #include "actions.h"
-#include "codegen.h"
 #include "compile.h"
 #include "diagnostics.h"
-#include "platform.h"
+#include "driver.h"
+#include "format/krb_layout.h"
 
 namespace kora {
 
 namespace {
 
-constexpr char kTooLarge[] = "Configuration file too large.";
-constexpr char kCantWrite[] = "Can't write file %s.";
+constexpr char kImageTooLarge[] = "Configuration file too large.";
 
 void PutWord(std::vector<std::uint8_t>& image, std::size_t value) {
   image.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -28,10 +27,6 @@ std::size_t StoredCodeLength(const GrowableBuffer& store, std::uint16_t offset) 
   if (offset >= store.used) return 0;
   if (store.block[offset] == kSubTableRef) return std::min<std::size_t>(2, store.used - offset);
   return CodeLength(store.block.data() + offset, store.used - offset);
-}
-
-void DeleteCreatedFile(const Compile& c) {
-  if (c.driver.OutputCreated) RemoveFile(c.driver.OutputFile);
 }
 
 }  // namespace
@@ -90,23 +85,20 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
   return true;
 }
 
-// script: without errors, the whole configuration file in one write; with
-// errors, nothing, and a file this run created goes again.
+// script: without errors, the whole configuration image goes to the
+// driver's output step; with errors, or past the file's limits, the step is
+// told there is none.
 const char* WriteConfigFile(Compile& c) {
-  if (c.driver.ErrorCount != 0) {
-    DeleteCreatedFile(c);
+  if (c.diagnostics.ErrorCount != 0) {
+    RunOutputStep(c, {});
     return nullptr;
   }
   std::vector<std::uint8_t> image;
   if (!BuildConfigImage(c, image)) {
-    DeleteCreatedFile(c);
-    return FormatMessage(c, kTooLarge);
+    RunOutputStep(c, {});
+    return FormatMessage(c, kImageTooLarge);
   }
-  if (!ReplaceFileContent(c.driver.OutputFile, image.data(), image.size())) {
-    DeleteCreatedFile(c);
-    return FormatMessage(c, kCantWrite, c.driver.OutputPath.c_str());
-  }
-  return nullptr;
+  return RunOutputStep(c, image);
 }
 
 }  // namespace kora

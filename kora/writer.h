@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "krb_format.h"
-
 namespace kora {
 
 struct Compile;

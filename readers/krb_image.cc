@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "keycodes.h"
-#include "krb_format.h"
+#include "common/ascii.h"
+#include "format/keycodes.h"
+#include "format/krb_layout.h"
+#include "format/script_syntax.h"
 
 namespace krbdump {
 
@@ -28,15 +30,8 @@ bool IsIdentifier(std::string_view name) {
   for (char ch : name) {
     if (!letter(ch) && !(ch >= '0' && ch <= '9')) return false;
   }
-  static constexpr std::string_view kKeywords[] = {"SCRIPT", "END", "CTRL", "ALT", "SHIFT", "BEGIN", "MACRO"};
-  for (std::string_view keyword : kKeywords) {
-    if (keyword.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      char ch = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-      same = same && ch == keyword[i];
-    }
-    if (same) return false;
+  for (std::string_view keyword : kora::kKeywords) {
+    if (common::SameIgnoringCase(keyword, name)) return false;
   }
   return true;
 }
@@ -144,7 +139,7 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
     return r.Fail(entry_count > 0 ? entries + 2 : kora::kHeaderSize, "code area start " + std::to_string(code_start) + " does not follow a table directory");
   }
   const std::size_t tables = (code_start - kora::kHeaderSize) / kora::kDirectoryEntrySize;
-  if (tables > static_cast<std::size_t>(kora::kMaxTables)) return r.Fail(kora::kHeaderSize, std::to_string(tables) + " tables, more than 100");
+  if (tables > static_cast<std::size_t>(kora::kMaxTables)) return r.Fail(kora::kHeaderSize, std::to_string(tables) + " tables, more than " + std::to_string(kora::kMaxTables));
 
   image = Image{};
   image.tables.resize(tables);
@@ -221,7 +216,7 @@ const std::vector<std::string>& KeySpellings() {
     for (char ch = 'A'; ch <= 'Z'; ++ch) tokens.emplace_back(1, ch);
     for (char ch = '0'; ch <= '9'; ++ch) tokens.emplace_back(1, ch);
     // The characters the lexer delivers as keys of their own.
-    for (char ch : std::string_view("!%&*(){}[]|\\:;<>,.?/^@")) tokens.emplace_back(1, ch);
+    for (char ch : kora::kKeyCharacters) tokens.emplace_back(1, ch);
     const std::uint8_t masks[] = {0, kora::kCtrlModifier, kora::kAltModifier, kora::kShiftModifier,
                                   kora::kCtrlModifier | kora::kAltModifier, kora::kShiftModifier | kora::kCtrlModifier,
                                   kora::kShiftModifier | kora::kAltModifier, kora::kShiftModifier | kora::kCtrlModifier | kora::kAltModifier};

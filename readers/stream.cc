@@ -1,5 +1,7 @@
 #include "stream.h"
 
+#include "format/message_stream.h"
+
 namespace msgview {
 
 namespace {
@@ -36,23 +38,23 @@ StreamResult ReadStream(std::string_view bytes) {
     result.fault = what;
     return result;
   };
-  if (bytes.size() < sizeof kSignature || bytes.substr(0, sizeof kSignature) != std::string_view(kSignature, sizeof kSignature)) {
+  if (bytes.size() < kora::kStreamSignatureSize || bytes.substr(0, kora::kStreamSignatureSize) != std::string_view(kora::kStreamSignature, kora::kStreamSignatureSize)) {
     return fail(0, "missing signature \"HV#PIP#OK\"");
   }
-  Cursor in{bytes, sizeof kSignature};
+  Cursor in{bytes, kora::kStreamSignatureSize};
   std::string file;
   for (;;) {
     std::size_t record = in.at;
     if (in.AtEnd()) return fail(record, "stream ends without an end record");
     std::uint8_t kind = in.Byte();
-    if (kind == kMsgEnd) {
+    if (kind == kora::kMsgEnd) {
       if (!in.AtEnd()) return fail(in.at, "bytes after the end record");
       result.ok = true;
       return result;
     }
-    if (kind == kMsgNewFile) {
+    if (kind == kora::kMsgNewFile) {
       if (!ReadTerminated(in, file)) return fail(record, "file name without its terminating zero");
-    } else if (kind == kMsgText) {
+    } else if (kind == kora::kMsgText) {
       Message message;
       message.file = file;
       if (!ReadNumber(in, message.line) || !ReadNumber(in, message.column)) {

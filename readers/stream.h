@@ -10,11 +10,6 @@
 
 namespace msgview {
 
-inline constexpr char kSignature[10] = {'H', 'V', '#', 'P', 'I', 'P', '#', 'O', 'K', 0};
-inline constexpr std::uint8_t kMsgNewFile = 0x00;
-inline constexpr std::uint8_t kMsgText = 0x01;
-inline constexpr std::uint8_t kMsgEnd = 0x7F;
-
 struct Message {
   std::string file;  // empty: the message belongs to no file
   unsigned line = 0;

@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include "child.h"
+#include "format/message_stream.h"
 
 namespace badinput {
 namespace {
 
-std::string Signature() { return std::string("HV#PIP#OK", 9) + '\0'; }
-std::string NewFile(const std::string& name) { return '\0' + name + '\0'; }
+std::string Signature() { return std::string(kora::kStreamSignature, kora::kStreamSignatureSize); }
+std::string NewFile(const std::string& name) { return static_cast<char>(kora::kMsgNewFile) + name + '\0'; }
 std::string Text(std::uint16_t line, const std::string& text) {
-  return std::string{'\x01', static_cast<char>(line & 0xFF), static_cast<char>(line >> 8), '\x01', '\0'} + text + '\0';
+  return std::string{static_cast<char>(kora::kMsgText), static_cast<char>(line & 0xFF), static_cast<char>(line >> 8),
+                     '\x01', '\0'} +
+         text + '\0';
 }
-std::string Stream(const std::string& records) { return Signature() + records + '\x7F'; }
+std::string Stream(const std::string& records) { return Signature() + records + static_cast<char>(kora::kMsgEnd); }
 
 // Every byte value but the line ends and 0, in pieces short enough for a line.
 std::vector<std::string> EveryByte() {

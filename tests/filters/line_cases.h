@@ -1,44 +1,48 @@
 // One table of cases per filter: input lines, processed in order in one run,
-// and the records that must come out between the signature and `MsgEnd`.
-#ifndef KORA_TESTS_FILTERS_LINE_CASES_H
-#define KORA_TESTS_FILTERS_LINE_CASES_H
-
-#include "fake_io.h"
-#include "stream.h"
+// and the records that must come out between the signature and MsgEnd.
+// Each case runs with LF line ends and with CR LF line ends.
+#pragma once
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "converters.h"
+#include "fake_io.h"
+#include "stream.h"
+
 struct LineCase {
-  const char* Name;
-  std::vector<std::string> Lines;
-  std::string Records;
+  const char* name;
+  std::vector<std::string> lines;
+  std::string records;
 };
 
-inline void PrintTo(const LineCase& c, std::ostream* os) { *os << c.Name; }
+// A case and the filter whose converter it runs through.
+struct FilterLineCase {
+  LineCase line_case;
+  void (*expect)(const LineCase& c);
+};
 
-inline std::string JoinLines(const std::vector<std::string>& Lines, const std::string& End) {
-  std::string r;
-  for (const auto& l : Lines) r += l + End;
-  return r;
+void ExpectRecords(filters::Converter& converter, const LineCase& c);
+
+template <class ConverterType>
+void ExpectRecordsOf(const LineCase& c) {
+  ConverterType converter;
+  ExpectRecords(converter, c);
 }
 
-class LineTable : public testing::TestWithParam<LineCase> {};
+// The table's cases for the filter of ConverterType.
+template <class ConverterType>
+auto LineCasesOf(const std::vector<LineCase>& cases) {
+  std::vector<FilterLineCase> all;
+  for (const LineCase& c : cases) all.push_back({c, ExpectRecordsOf<ConverterType>});
+  return testing::ValuesIn(all);
+}
 
-inline std::string CaseName(const testing::TestParamInfo<LineCase>& Info) { return Info.param.Name; }
+class LineTable : public testing::TestWithParam<FilterLineCase> {};
 
-// Each case is run with LF line ends and with CR LF line ends.
-#define KORA_LINE_TABLE(Filter, Cases)                                           \
-  TEST_P(LineTable, Records) {                                                   \
-    const LineCase& c = GetParam();                                              \
-    for (const char* End : {"\n", "\r\n"}) {                                     \
-      FakeRun r = RunFake(JoinLines(c.Lines, End));                              \
-      EXPECT_EQ(r.Status, 0);                                                    \
-      EXPECT_EQ(r.Out, Stream(c.Records)) << "line ends " << (End[1] ? "CR LF" : "LF"); \
-    }                                                                            \
-  }                                                                              \
-  INSTANTIATE_TEST_SUITE_P(Filter, LineTable, testing::ValuesIn(Cases), CaseName)
+inline void PrintTo(const FilterLineCase& c, std::ostream* os) { *os << c.line_case.name; }
 
-#endif
+inline std::string CaseName(const testing::TestParamInfo<FilterLineCase>& info) { return info.param.line_case.name; }

@@ -1,28 +1,29 @@
-// Helpers to write expected message streams in tests.
-#ifndef KORA_TESTS_FILTERS_STREAM_H
-#define KORA_TESTS_FILTERS_STREAM_H
+// Builders of expected message streams.
+#pragma once
 
 #include <cstdint>
 #include <string>
 
-// The 10 signature bytes.
-inline std::string Signature() { return std::string("HV#PIP#OK", 9) + '\0'; }
+#include "format/message_stream.h"
 
-// A `MsgNewFile` record.
-inline std::string NF(const std::string& Name) { return '\0' + Name + '\0'; }
+// The signature bytes.
+inline std::string Signature() { return std::string(kora::kStreamSignature, kora::kStreamSignatureSize); }
 
-// A `MsgText` record at line `LineNo`, column 1.
-inline std::string TX(uint16_t LineNo, const std::string& Text) {
+// A MsgNewFile record.
+inline std::string NF(const std::string& name) { return static_cast<char>(kora::kMsgNewFile) + name + '\0'; }
+
+// A MsgText record at line `line_number`, column 1.
+inline std::string TX(std::uint16_t line_number, const std::string& text) {
   std::string r;
-  r += '\x01';
-  r += static_cast<char>(LineNo & 0xFF);
-  r += static_cast<char>(LineNo >> 8);
+  r += static_cast<char>(kora::kMsgText);
+  r += static_cast<char>(line_number & 0xFF);
+  r += static_cast<char>(line_number >> 8);
   r += '\x01';
   r += '\0';
-  return r + Text + '\0';
+  return r + text + '\0';
 }
 
 // A complete stream around the given records.
-inline std::string Stream(const std::string& Records) { return Signature() + Records + '\x7F'; }
-
-#endif
+inline std::string Stream(const std::string& records) {
+  return Signature() + records + static_cast<char>(kora::kMsgEnd);
+}

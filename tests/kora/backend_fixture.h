@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "codegen.h"
+#include "common/ascii.h"
+#include "format/krb_layout.h"
 #include "compile.h"
 #include "diagnostics.h"
 #include "driver.h"
@@ -87,7 +89,7 @@ inline RunResult RunScript(std::string_view script, std::optional<std::string_vi
   Compile c;
   RunResult run;
   run.exit_code = RunKora(c, {dir + "T.KRS", dir + "T.KRB"});
-  run.console = c.driver.console.substr(std::string_view(kBanner).size());
+  run.console = c.diagnostics.console.substr(std::string_view(kBanner).size());
   run.output = ReadBytes(dir + "T.KRB");
   unlink((dir + "T.KRS").c_str());
   unlink((dir + "T.KRB").c_str());
@@ -99,7 +101,7 @@ inline RunResult RunScript(std::string_view script, std::optional<std::string_vi
 inline std::string Untimed(std::string console) {
   const std::string dir = RunDirectory();
   std::string upper;
-  for (char ch : dir) upper += AsciiUpper(ch);
+  for (char ch : dir) upper += common::AsciiUpper(ch);
   for (std::size_t at; (at = console.find(upper)) != std::string::npos;) console.erase(at, upper.size());
   const std::size_t lines = console.rfind(" lines, ");
   if (lines != std::string::npos) console.resize(lines + 8);

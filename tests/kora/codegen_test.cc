@@ -52,14 +52,14 @@ TEST(ByteCode, OfCallsParametersAndMacros) {
   };
   for (const CodeCase& test : kCases) {
     Compile c;
-    EXPECT_EQ(0, ParseText(c, test.script)) << test.script << "\n" << c.driver.console;
+    EXPECT_EQ(0, ParseText(c, test.script)) << test.script << "\n" << Printed(c);
     EXPECT_EQ(test.code, BindingCode(c, 0, 'a')) << test.script;
   }
 }
 
 TEST(ByteCode, MacroIsStoredWithItsEndByteAndUnusedOnesStayOutOfKeys) {
   Compile c;
-  ASSERT_EQ(0, ParseText(c, "MACRO twice CursorUp; CursorUp END;")) << c.driver.console;
+  ASSERT_EQ(0, ParseText(c, "MACRO twice CursorUp; CursorUp END;")) << Printed(c);
   const Symbol& macro = *LookupSymbol(c, "TWICE");
   ASSERT_EQ(SymbolKind::Code, macro.kind);
   const std::uint8_t* code = c.names.CodeStore.block.data() + macro.value;
@@ -98,7 +98,7 @@ void ExpectRecorded(SemanticAction action, const ParamCase& test) {
   LoadScript(c, test.token);
   c.parser.ShiftedToken = Span{0, static_cast<std::uint32_t>(std::string_view(test.token).size())};
   const char* message = action(c);
-  EXPECT_EQ(test.recorded, Hex(c.names.ParamBuffer.block.data(), c.names.ParamBuffer.used)) << test.token;
+  EXPECT_EQ(test.recorded, Hex(c.code.ParamBuffer.block.data(), c.code.ParamBuffer.used)) << test.token;
   EXPECT_EQ(test.kind, c.code.ParamKind) << test.token;
   EXPECT_EQ(std::string(test.message ? test.message : ""), message ? message : "") << test.token;
 }
@@ -180,7 +180,7 @@ TEST(ByteCode, ErrorsOfCommandsAndMacros) {
   for (const ErrorCase& test : kCases) {
     Compile c;
     EXPECT_EQ(test.result, ParseText(c, test.script)) << test.script;
-    EXPECT_EQ(test.console, c.driver.console) << test.script;
+    EXPECT_EQ(test.console, Printed(c)) << test.script;
   }
 }
 
@@ -188,7 +188,7 @@ TEST(ByteCode, MessagesAreCutTo79Characters) {
   Compile c;
   EXPECT_EQ(1, ParseText(c, "a : " + std::string(100, 'q') + ";"));
   const std::string message = "Undefined symbol '" + std::string(100, 'Q');
-  EXPECT_EQ("Error T.KRS 1: " + message.substr(0, 79) + "\n", c.driver.console);
+  EXPECT_EQ("Error T.KRS 1: " + message.substr(0, 79) + "\n", Printed(c));
 }
 
 TEST(ByteCode, CallWithoutARecordedParameterIsUnsupported) {
@@ -197,7 +197,7 @@ TEST(ByteCode, CallWithoutARecordedParameterIsUnsupported) {
   InitNameTable(c);
   PushName(c, "SetMark");
   EXPECT_STREQ("Unsupported command usage", EmitCommandWithParam(c));
-  EXPECT_EQ(0, c.names.CommandList.used);
+  EXPECT_EQ(0, c.code.CommandList.used);
   EXPECT_EQ(0, c.names.NameStack.used);
 }
 

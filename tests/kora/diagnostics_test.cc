@@ -1,6 +1,10 @@
+#include "compile.h"
 #include "diagnostics.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
 
 namespace kora {
 namespace {
@@ -27,8 +31,8 @@ TEST(FormatMessage, UpperCasesArgumentAndKeepsHoleWithoutOne) {
 TEST(ReportError, PrintsLineWithSpanOrEof) {
   Compile c;
   c.driver.InputPath = "KEYS.KRS";
-  c.driver.LineNumber = 12;
-  c.driver.ScriptText = {'#', ' ', 'x', 26};
+  c.lexer.LineNumber = 12;
+  c.lexer.ScriptText = {'#', ' ', 'x', 26};
   ReportError(c, "Unexpected token '%s'.", Span{0, 1});
   ReportError(c, "Unexpected '%s'.", Span{3, 3});
   ReportError(c, "Unexpected end of file.");
@@ -36,7 +40,7 @@ TEST(ReportError, PrintsLineWithSpanOrEof) {
       "Error KEYS.KRS 12: Unexpected token '#'.\n"
       "Error KEYS.KRS 12: Unexpected '<eof>'.\n"
       "Error KEYS.KRS 12: Unexpected end of file.\n",
-      c.driver.console);
+      c.diagnostics.console);
 }
 
 TEST(FatalStops, ThrowWithExitCodeAndPrint) {
@@ -54,7 +58,58 @@ TEST(FatalStops, ThrowWithExitCodeAndPrint) {
   } catch (const FatalStop& stop) {
     EXPECT_EQ(1, stop.exit_code);
   }
-  EXPECT_EQ("Error T.KRS 1: Out of memory!\nParser Stack Overflow.\n", c.driver.console);
+  EXPECT_EQ("Error T.KRS 1: Out of memory!\nParser Stack Overflow.\n", c.diagnostics.console);
+}
+
+// Beside the printed lines, every report is kept with its line, its place
+// in the script and its message as printed; fatal stops are marked.
+TEST(ReportedList, KeepsLineSpanAndMessageOfEveryReport) {
+  Compile c;
+  c.driver.InputPath = "T.KRS";
+  const std::string script = "a : CursorUp;\nb : x y;\n'open";
+  EXPECT_EQ(1, CompileText(c, script));
+  struct Expected {
+    int line;
+    std::string text;  // the reported span's text
+    std::string message;
+  };
+  const Expected kReports[] = {
+      {2, "y", "Unexpected 'y'."},
+      {2, "x", "Undefined symbol 'X'."},  // at the token shifted before the action ran
+      {3, "'open", "Unterminated string literal."},
+      {3, "'open", "Unexpected ''open'."},
+  };
+  ASSERT_EQ(std::size(kReports), c.diagnostics.reported.size()) << c.diagnostics.console;
+  std::string printed;
+  for (std::size_t i = 0; i < std::size(kReports); ++i) {
+    const Diagnostic& d = c.diagnostics.reported[i];
+    EXPECT_EQ(kReports[i].line, d.line);
+    ASSERT_TRUE(d.has_span);
+    EXPECT_EQ(kReports[i].text, script.substr(d.span.start, d.span.end - d.span.start));
+    EXPECT_EQ(kReports[i].message, d.message);
+    EXPECT_FALSE(d.fatal);
+    printed += "Error T.KRS " + std::to_string(d.line) + ": " + d.message + "\n";
+  }
+  EXPECT_EQ(printed, c.diagnostics.console.substr(0, printed.size()));
+  EXPECT_EQ(c.diagnostics.ErrorCount, static_cast<int>(c.diagnostics.reported.size()));
+}
+
+TEST(ReportedList, FatalStopsAreReportedAtTheCurrentToken) {
+  Compile c;
+  c.driver.InputPath = "T.KRS";
+  c.lexer.ScriptText = {'a', ' ', 'b', 26};
+  c.lexer.CurrentToken = Span{2, 3};
+  EXPECT_THROW(OutOfMemory(c), FatalStop);
+  EXPECT_THROW(ParserStackOverflow(c), FatalStop);
+  ASSERT_EQ(2u, c.diagnostics.reported.size());
+  for (const Diagnostic& d : c.diagnostics.reported) {
+    EXPECT_TRUE(d.fatal);
+    EXPECT_TRUE(d.has_span);
+    EXPECT_EQ(2u, d.span.start);
+    EXPECT_EQ(3u, d.span.end);
+  }
+  EXPECT_EQ("Out of memory!", c.diagnostics.reported[0].message);
+  EXPECT_EQ("Parser Stack Overflow.", c.diagnostics.reported[1].message);
 }
 
 }  // namespace

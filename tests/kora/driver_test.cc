@@ -1,3 +1,4 @@
+#include "compile.h"
 #include "driver.h"
 
 #include <gtest/gtest.h>
@@ -164,11 +165,11 @@ TEST(RunKora, RunsInProcessAndReturnsTheExitCode) {
   for (int i = 0; i < 50; ++i) {
     Compile c;
     ASSERT_EQ(0, RunKora(c, {script, out}));
-    ASSERT_NE(std::string::npos, c.driver.console.find("No errors"));
+    ASSERT_NE(std::string::npos, c.diagnostics.console.find("No errors"));
   }
   Compile c;
   EXPECT_EQ(1, RunKora(c, {}));
-  EXPECT_EQ(kBannerText + kUsageText, c.driver.console);
+  EXPECT_EQ(kBannerText + kUsageText, c.diagnostics.console);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(KeyCodes, OfKeysWithTheirModifiers) {
   };
   for (const KeyCase& test : kCases) {
     Compile c;
-    EXPECT_EQ(0, ParseText(c, std::string(test.key) + " : CursorUp;")) << test.key << c.driver.console;
+    EXPECT_EQ(0, ParseText(c, std::string(test.key) + " : CursorUp;")) << test.key << Printed(c);
     EXPECT_EQ(std::vector<std::uint16_t>{test.code}, KeysOf(c, 0)) << test.key;
   }
 }
@@ -53,7 +53,7 @@ TEST(KeyCodes, TokensThatNameNoKey) {
     Compile c;
     const bool is_key = std::string(key) == "CTRL-F";  // the letter F with Ctrl
     EXPECT_EQ(is_key ? 0 : 1, ParseText(c, std::string(key) + " : CursorUp;")) << key;
-    EXPECT_EQ(is_key ? "" : "Error T.KRS 1: Invalid key.\n", c.driver.console) << key;
+    EXPECT_EQ(is_key ? "" : "Error T.KRS 1: Invalid key.\n", Printed(c)) << key;
   }
 }
 
@@ -62,7 +62,7 @@ TEST(KeyTables, PrefixesShareOneSubTableNumberedInOrderOfUse) {
   ASSERT_EQ(0, ParseText(c,
                          "CTRL-k + b : CursorUp;\n"
                          "CTRL-q + f : CursorDown;\n"
-                         "CTRL-k + c : CursorLeft;\n")) << c.driver.console;
+                         "CTRL-k + c : CursorLeft;\n")) << Printed(c);
   EXPECT_EQ(2, c.keys.LastTableNumber);
   EXPECT_EQ((std::vector<std::uint16_t>{17, 11}), KeysOf(c, 0));
   EXPECT_EQ("FF 01", BindingCode(c, 0, 11));
@@ -79,7 +79,7 @@ TEST(KeyTables, CaretAndAtFormsShareTheirBinding) {
                          "CTRL-w + ^CTRL-x : CursorLeft;\n"
                          "ALT-c : CursorRight;\n"   // the Ctrl before x does not carry over
                          "CTRL-e + ^1 : PageUp;\n"))  // not a letter: one plain key
-      << c.driver.console;
+      << Printed(c);
   EXPECT_EQ((std::vector<std::uint16_t>{98, 66, 2}), KeysOf(c, 1));
   EXPECT_EQ(c.keys.KeyTables[1]->binding, c.keys.KeyTables[1]->next->binding);
   EXPECT_EQ(c.keys.KeyTables[1]->binding, c.keys.KeyTables[1]->next->next->binding);
@@ -119,7 +119,7 @@ TEST(KeyTables, ErrorsOfKeySequences) {
   for (const ErrorCase& test : kCases) {
     Compile c;
     EXPECT_EQ(test.result, ParseText(c, test.script)) << test.script;
-    EXPECT_EQ(test.console, c.driver.console) << test.script;
+    EXPECT_EQ(test.console, Printed(c)) << test.script;
   }
 }
 
@@ -150,12 +150,12 @@ TEST(KeyTables, The100thSubTableIsOneTooMany) {
   std::string script = "a";
   for (int i = 0; i < 99; ++i) script += " + a";  // 99 prefixes: sub-tables 1 to 99
   Compile fits;
-  EXPECT_EQ(0, ParseText(fits, script + " : CursorUp;")) << fits.driver.console;
+  EXPECT_EQ(0, ParseText(fits, script + " : CursorUp;")) << Printed(fits);
   EXPECT_EQ(99, fits.keys.LastTableNumber);
 
   Compile full;
   EXPECT_EQ(1, ParseText(full, script + " + a : CursorUp;"));
-  EXPECT_EQ("Error T.KRS 1: Too many key tables.\n", full.driver.console);
+  EXPECT_EQ("Error T.KRS 1: Too many key tables.\n", Printed(full));
   EXPECT_EQ(99, full.keys.LastTableNumber);
 }
 
@@ -164,11 +164,11 @@ TEST(KeyTables, StepsWithoutAKeyToFollowDoNothing) {
   InitNameTable(c);
   LoadScript(c, "b");
   c.parser.ShiftedToken = Span{0, 1};
-  c.names.CommandList.used = 3;
+  c.code.CommandList.used = 3;
   EXPECT_EQ(nullptr, AddSequenceKey(c));
   EXPECT_EQ(nullptr, AddSequenceKeyAllForms(c));
   EXPECT_EQ(nullptr, EndKeyAssignment(c));
-  EXPECT_EQ(0, c.names.CommandList.used);
+  EXPECT_EQ(0, c.code.CommandList.used);
   for (KeyNode* head : c.keys.KeyTables) EXPECT_EQ(nullptr, head);
 }
 

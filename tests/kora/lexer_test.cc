@@ -61,18 +61,17 @@ TEST(Lexer, DeliversTerminalsSpansAndLexicalErrors) {
   for (const LexCase& test : kLexCases) {
     Compile c;
     LoadScript(c, test.script);
-    BuildTerminalTable(c);
     std::vector<Token> tokens;
-    while (NextTerminal(c) != kEof) {
+    for (int terminal; (terminal = NextTerminal(c)) != kEof;) {
       const Span& t = c.lexer.CurrentToken;
-      tokens.push_back({c.parser.Lookahead, std::string(c.driver.ScriptText.begin() + t.start,
-                                                        c.driver.ScriptText.begin() + t.end)});
+      tokens.push_back({terminal, std::string(c.lexer.ScriptText.begin() + t.start,
+                                                        c.lexer.ScriptText.begin() + t.end)});
       ASSERT_LT(tokens.size(), 100u) << test.script;
     }
     EXPECT_EQ(test.tokens, tokens) << test.script;
-    EXPECT_EQ(test.console, c.driver.console) << test.script;
+    EXPECT_EQ(test.console, Printed(c)) << test.script;
     EXPECT_EQ(static_cast<int>(test.console.empty() ? 0 : std::count(test.console.begin(), test.console.end(), '\n')),
-              c.driver.ErrorCount)
+              c.diagnostics.ErrorCount)
         << test.script;
   }
 }
@@ -80,35 +79,33 @@ TEST(Lexer, DeliversTerminalsSpansAndLexicalErrors) {
 TEST(Lexer, CountsLinesAndStaysAtEndOfText) {
   Compile c;
   LoadScript(c, "a\n/* \n\n */ 'x\nb /* open\n\n");
-  BuildTerminalTable(c);
   std::vector<int> lines;
-  while (NextTerminal(c) != kEof) lines.push_back(c.driver.LineNumber);
+  while (NextTerminal(c) != kEof) lines.push_back(c.lexer.LineNumber);
   EXPECT_EQ((std::vector<int>{1, 4, 5}), lines);
-  EXPECT_EQ(7, c.driver.LineNumber);
+  EXPECT_EQ(7, c.lexer.LineNumber);
   EXPECT_EQ(
       "Error T.KRS 4: Unterminated string literal.\n"
       "Error T.KRS 7: Unexpected end of file.\n",
-      c.driver.console);
+      Printed(c));
   // The unclosed comment's <eof> spans from its opening; every later scan
   // gives an empty <eof> at the end-of-text byte, without a report.
-  EXPECT_EQ('/', c.driver.ScriptText[c.lexer.CurrentToken.start]);
+  EXPECT_EQ('/', c.lexer.ScriptText[c.lexer.CurrentToken.start]);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(kEof, NextTerminal(c));
     EXPECT_EQ(c.lexer.CurrentToken.start, c.lexer.CurrentToken.end);
-    EXPECT_EQ(kEndOfText, c.driver.ScriptText[c.lexer.CurrentToken.start]);
+    EXPECT_EQ(kEndOfText, c.lexer.ScriptText[c.lexer.CurrentToken.start]);
   }
-  EXPECT_EQ(2, c.driver.ErrorCount);
+  EXPECT_EQ(2, c.diagnostics.ErrorCount);
 }
 
 TEST(Lexer, SilentWhenNotReporting) {
   Compile c;
   LoadScript(c, "### \x01\x02 0x1g 'open");
-  BuildTerminalTable(c);
   c.parser.Reporting = false;
   while (NextTerminal(c) != kEof) {
   }
-  EXPECT_EQ("", c.driver.console);
-  EXPECT_EQ(0, c.driver.ErrorCount);
+  EXPECT_EQ("", Printed(c));
+  EXPECT_EQ(0, c.diagnostics.ErrorCount);
 }
 
 TEST(TerminalTable, NoNameIsLongerThanTheLongestOperatorPrefixTried) {
@@ -122,18 +119,18 @@ TEST(TerminalTable, NoNameIsLongerThanTheLongestOperatorPrefixTried) {
 TEST(Lexer, LongOperatorRuns) {
   Compile c;
   LoadScript(c, "a" + std::string(65000, '+') + " =" + std::string(40, '+') + " b");
-  BuildTerminalTable(c);
   int pluses = 0;
-  while (NextTerminal(c) == kIdentifier || c.parser.Lookahead == kPlus) pluses += c.parser.Lookahead == kPlus;
+  int terminal;
+  while ((terminal = NextTerminal(c)) == kIdentifier || terminal == kPlus) pluses += terminal == kPlus;
   EXPECT_EQ(65000, pluses);
-  EXPECT_EQ(kOperator, c.parser.Lookahead);
+  EXPECT_EQ(kOperator, terminal);
   EXPECT_EQ(41u, c.lexer.CurrentToken.end - c.lexer.CurrentToken.start);
   EXPECT_EQ(kIdentifier, NextTerminal(c));
 }
 
 TEST(TerminalTable, HashesIgnoringCaseWithLinearProbing) {
   Compile c;
-  BuildTerminalTable(c);
+  LoadScript(c, "");
   int filled = 0;
   for (int slot : c.lexer.TerminalTable) filled += slot != -1;
   EXPECT_EQ(kTerminalCount, filled);

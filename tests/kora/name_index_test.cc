@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "common/ascii.h"
 #include "compile.h"
 #include "diagnostics.h"
 #include "names.h"
@@ -28,17 +29,17 @@ struct ScannedPool {
 
   std::uint16_t Intern(std::string_view name) {
     name = name.substr(0, name.find('\0'));
-    const char key = name.empty() ? '\0' : AsciiLower(name[0]);
+    const char key = name.empty() ? '\0' : common::AsciiLower(name[0]);
     for (std::size_t at = 0; at < bytes.size(); ++at) {
       if (bytes[at] != key || bytes.size() - at < name.size() + 1) continue;
       bool same = bytes[at + name.size()] == 0;
-      for (std::size_t i = 0; same && i < name.size(); ++i) same = AsciiLower(bytes[at + i]) == AsciiLower(name[i]);
+      for (std::size_t i = 0; same && i < name.size(); ++i) same = common::AsciiLower(bytes[at + i]) == common::AsciiLower(name[i]);
       if (same) return static_cast<std::uint16_t>(at);
     }
     const auto offset = static_cast<std::uint16_t>(bytes.size());
     bytes.append(name);
     bytes.push_back('\0');
-    if (!name.empty()) bytes[offset] = AsciiLower(name[0]);
+    if (!name.empty()) bytes[offset] = common::AsciiLower(name[0]);
     return offset;
   }
 };

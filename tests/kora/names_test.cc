@@ -6,6 +6,7 @@
 #include <string>
 
 #include "actions.h"
+#include "common/ascii.h"
 #include "compile.h"
 #include "diagnostics.h"
 
@@ -17,7 +18,7 @@ TEST(CommandTable, EveryRowResolvesToItsRowAndKindInAnyCase) {
   InitNameTable(c);
   for (std::size_t row = 0; row < kCommandTable.size(); ++row) {
     std::string name = kCommandTable[row].name;
-    for (char& ch : name) ch = AsciiUpper(ch);
+    for (char& ch : name) ch = common::AsciiUpper(ch);
     const Symbol& symbol = *LookupSymbol(c, name);
     EXPECT_EQ(row, symbol.value) << name;
     EXPECT_EQ(row < 114 ? SymbolKind::EditorCommand : SymbolKind::EnvironmentCommand, symbol.kind) << name;
@@ -36,7 +37,7 @@ TEST(CommandTable, KeepsTheExactSpellingsOfRowsThatLookAlike) {
   EXPECT_STREQ("ZoomWindow", kCommandTable[213].name);
   for (std::size_t a = 0; a < kCommandTable.size(); ++a) {
     for (std::size_t b = a + 1; b < kCommandTable.size(); ++b) {
-      EXPECT_FALSE(SameIgnoringCase(kCommandTable[a].name, kCommandTable[b].name)) << a << " " << b;
+      EXPECT_FALSE(common::SameIgnoringCase(kCommandTable[a].name, kCommandTable[b].name)) << a << " " << b;
     }
   }
 }
@@ -115,7 +116,7 @@ TEST(GrowBuffer, AddsTheNeededSizeAndNeverPasses65535) {
   EXPECT_EQ(65535, buffer.capacity);
   EXPECT_EQ(65535u, buffer.block.size());
   GrowBuffer(c, buffer, 65535);
-  EXPECT_EQ("", c.driver.console);
+  EXPECT_EQ("", c.diagnostics.console);
 }
 
 TEST(GrowBuffer, StopsLikeExhaustedMemoryPast65535) {
@@ -131,7 +132,7 @@ TEST(GrowBuffer, StopsLikeExhaustedMemoryPast65535) {
     EXPECT_EQ(1, stop.exit_code);
   }
   EXPECT_EQ(65530, c.names.CodeStore.used);
-  EXPECT_EQ("Error T.KRS 1: Out of memory!\n", c.driver.console);
+  EXPECT_EQ("Error T.KRS 1: Out of memory!\n", c.diagnostics.console);
 }
 
 TEST(CodeStore, AppendReturnsTheOffsetOfTheFirstByte) {

@@ -47,14 +47,14 @@ TEST(ParseEngine, ShiftWinsAfterCaretAndAt) {
             TraceOf("a+^::y;"));
   Compile c;
   EXPECT_EQ(1, ParseText(c, "a+@:CursorUp;"));
-  EXPECT_EQ("Error T.KRS 1: Expected ':'.\n", c.driver.console);  // the ":" was the key
+  EXPECT_EQ("Error T.KRS 1: Expected ':'.\n", Printed(c));  // the ":" was the key
 }
 
 TEST(ParseEngine, AcceptsOptionalSemicolonBeforeEnd) {
   for (const char* script : {"a : BEGIN CursorUp; CursorDown END;", "a : BEGIN CursorUp; CursorDown; END;",
                              "MACRO m CursorUp; CursorDown END; MACRO n m END;"}) {
     Compile c;
-    EXPECT_EQ(0, ParseText(c, script)) << script << c.driver.console;
+    EXPECT_EQ(0, ParseText(c, script)) << script << Printed(c);
   }
 }
 
@@ -70,13 +70,11 @@ TEST(ParseEngine, StackHolds190NestedBlocksAndStopsAt191) {
   Compile ok;
   EXPECT_EQ(0, ParseText(ok, NestedBlocks(190)));
   Compile full;
-  try {
-    ParseText(full, NestedBlocks(191));
-    ADD_FAILURE() << "no stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(1, stop.exit_code);
-  }
-  EXPECT_EQ("Parser Stack Overflow.\n", full.driver.console);
+  NameFiles(full);
+  EXPECT_EQ(1, CompileText(full, NestedBlocks(191)));  // the stop's exit code
+  ASSERT_EQ(1u, full.diagnostics.reported.size());
+  EXPECT_TRUE(full.diagnostics.reported[0].fatal) << "no stop";
+  EXPECT_EQ("Parser Stack Overflow.\n", Printed(full));
 }
 
 TEST(ParseEngine, ManyItemsKeepTheStackShallow) {
@@ -86,8 +84,8 @@ TEST(ParseEngine, ManyItemsKeepTheStackShallow) {
     for (char key = 'a'; key <= 'z'; ++key) script += std::string(1, prefix) + " + " + key + " : CursorUp;\n";
   }
   Compile c;
-  EXPECT_EQ(0, ParseText(c, script)) << c.driver.console.substr(0, 200);
-  EXPECT_EQ(2000 + 10 * 26 + 1, c.driver.LineNumber);
+  EXPECT_EQ(0, ParseText(c, script)) << Printed(c).substr(0, 200);
+  EXPECT_EQ(2000 + 10 * 26 + 1, c.lexer.LineNumber);
 }
 
 // One compile's state never leaks into the next one.
@@ -95,7 +93,7 @@ TEST(ParseEngine, RepeatedCompilesAreIndependent) {
   for (int i = 0; i < 200; ++i) {
     Compile c;
     ASSERT_EQ(1, ParseText(c, "a : CursorUp CursorDown;"));
-    ASSERT_EQ("Error T.KRS 1: Unexpected 'CursorDown'.\n", c.driver.console);
+    ASSERT_EQ("Error T.KRS 1: Unexpected 'CursorDown'.\n", Printed(c));
   }
 }
 

@@ -52,7 +52,7 @@ TEST(Repair, ReportsOneChangePerSyntaxError) {
   for (const RepairCase& test : kRepairs) {
     Compile c;
     EXPECT_EQ(test.result, ParseText(c, test.script)) << test.script;
-    EXPECT_EQ(test.console, c.driver.console) << test.script;
+    EXPECT_EQ(test.console, Printed(c)) << test.script;
   }
 }
 
@@ -79,7 +79,7 @@ TEST(Repair, EndsOnTextMadeOfErrors) {
     Compile c;
     int result = ParseText(c, script);
     EXPECT_NE(0, result) << script;
-    EXPECT_EQ(std::abs(result), c.driver.ErrorCount) << script;
+    EXPECT_EQ(std::abs(result), c.diagnostics.ErrorCount) << script;
   }
 }
 
@@ -111,9 +111,9 @@ TEST(Repair, RandomTextAlwaysEnds) {
     // A reported token may hold newlines (an unclosed comment), so count
     // the diagnostic lines by their start.
     int reports = 0;
-    for (std::size_t at = 0; (at = c.driver.console.find("Error T.KRS ", at)) != std::string::npos; ++at) ++reports;
-    ASSERT_EQ(std::abs(result), c.driver.ErrorCount) << script;
-    ASSERT_EQ(reports, c.driver.ErrorCount) << script;
+    for (std::size_t at = 0; (at = Printed(c).find("Error T.KRS ", at)) != std::string::npos; ++at) ++reports;
+    ASSERT_EQ(std::abs(result), c.diagnostics.ErrorCount) << script;
+    ASSERT_EQ(reports, c.diagnostics.ErrorCount) << script;
   }
 }
 

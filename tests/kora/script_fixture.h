@@ -1,35 +1,43 @@
-// Runs the parser over a script held in memory, the way the driver would
-// after loading it, so tests need no files for the script itself.
+// Runs the compiler over a script held in memory, through the program's own
+// way into a compile, so tests need no files for the script itself.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "actions.h"
 #include "compile.h"
-#include "driver.h"
-#include "parser.h"
 
 namespace kora {
 
-inline void LoadScript(Compile& c, std::string_view text) {
-  LoadScriptText(c, text);
+inline void NameFiles(Compile& c) {
   c.driver.InputPath = "T.KRS";
   c.driver.OutputPath = "T.KRB";
-  c.driver.OutputFile = testing::TempDir() + "fixture_" + std::to_string(getpid()) + ".KRB";
-  c.driver.OutputCreated = true;  // whatever the compile leaves is removed
 }
 
-// Parses the text; returns the parse result, the printed lines in console.
+// Puts the text into the lexer for tests that drive single phases.
+inline void LoadScript(Compile& c, std::string_view text) {
+  LoadScriptText(c, text);
+  NameFiles(c);
+}
+
+// What the compile printed without its summary line.
+inline std::string Printed(const Compile& c) {
+  std::string text = c.diagnostics.console;
+  const std::size_t start = text.empty() ? std::string::npos : text.rfind('\n', text.size() - 2);
+  const std::size_t line = start == std::string::npos ? 0 : start + 1;
+  if (text.find(", No warnings, ", line) != std::string::npos) text.resize(line);
+  return text;
+}
+
+// Compiles the text, the image kept in memory; returns the parse result
+// (the error count, negated when the repair gave up).
 inline int ParseText(Compile& c, std::string_view text) {
-  LoadScript(c, text);
-  InitNameTable(c);
-  int result = ParseScript(c);
-  unlink(c.driver.OutputFile.c_str());
-  return result;
+  NameFiles(c);
+  CompileText(c, text);
+  return c.driver.ParseResult;
 }
 
 }  // namespace kora

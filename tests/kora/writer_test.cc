@@ -188,7 +188,7 @@ LimitedRun RunUnderFileSizeLimit(std::string_view script, std::optional<std::str
     setrlimit(RLIMIT_FSIZE, &size);
     Compile c;
     const int code = RunKora(c, {dir + "T.KRS", dir + "T.KRB"});
-    const std::string& text = c.driver.console;
+    const std::string& text = c.diagnostics.console;
     for (std::size_t done = 0; done < text.size();) {
       const ssize_t n = write(out[1], text.data() + done, text.size() - done);
       if (n <= 0) break;
@@ -243,8 +243,8 @@ std::uint16_t Word(const std::vector<std::uint8_t>& image, std::size_t at) {
 TEST(DefaultKeymap, CompilesAndEveryKeyIsReachable) {
   const std::string out = RunDirectory() + "DEFAULT.KRB";
   Compile c;
-  ASSERT_EQ(0, RunKora(c, {KORA_EXAMPLES "/default.krs", out})) << c.driver.console;
-  EXPECT_NE(std::string::npos, c.driver.console.find("No errors, No warnings, "));
+  ASSERT_EQ(0, RunKora(c, {KORA_EXAMPLES "/default.krs", out})) << c.diagnostics.console;
+  EXPECT_NE(std::string::npos, c.diagnostics.console.find("No errors, No warnings, "));
   const std::optional<std::vector<std::uint8_t>> file = ReadBytes(out);
   unlink(out.c_str());
   ASSERT_TRUE(file.has_value());
@@ -255,6 +255,18 @@ TEST(DefaultKeymap, CompilesAndEveryKeyIsReachable) {
   EXPECT_EQ(image.size() - 40, Word(image, 4));
   EXPECT_EQ(kWordCharSet, Hex(image.data() + 6, 32));
   EXPECT_EQ(kDelimiterPairs, Hex(image.data() + image.size() - 40, 40));
+
+  // The same text compiled in memory keeps the very bytes of the file.
+  std::ifstream in(KORA_EXAMPLES "/default.krs", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Compile kept;
+  kept.driver.output = KeepImage;
+  EXPECT_EQ(0, CompileText(kept, script));
+  EXPECT_EQ(image, kept.driver.image);
+  Compile discarded;
+  discarded.driver.output = DiscardImage;
+  EXPECT_EQ(0, CompileText(discarded, script));
+  EXPECT_TRUE(discarded.driver.image.empty());
 
   const std::size_t tables = c.keys.LastTableNumber + 1u;
   const std::size_t code_start = 38 + 4 * tables;

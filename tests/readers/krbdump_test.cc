@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "compile.h"
 
 namespace krbdump {
 namespace {
@@ -29,7 +29,7 @@ Bytes CompileScript(const std::string& script, std::string* console = nullptr) {
   std::ofstream(source, std::ios::binary) << script;
   auto c = std::make_unique<kora::Compile>();
   int code = kora::RunKora(*c, {source, target});
-  if (console != nullptr) *console = c->driver.console;
+  if (console != nullptr) *console = c->diagnostics.console;
   Bytes bytes;
   if (code == 0) {
     std::ifstream in(target, std::ios::binary);

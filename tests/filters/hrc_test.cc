@@ -1,9 +1,9 @@
-// hrcfilt: the table of line cases.
+// hrcfilt's converter: the table of line cases.
 #include "line_cases.h"
 
 namespace {
 
-const std::vector<LineCase> Cases = {
+const std::vector<LineCase> kCases = {
     {"WorkedExample",
      {"Error dialog.rc 27: Invalid control class", "Warning dialog.rc 31: Duplicate identifier",
       "Warning dialog.rc2 4: Bad value", "Syntax: compile [options] file", "Compiling dialog.rc"},
@@ -39,13 +39,14 @@ const std::vector<LineCase> Cases = {
     {"EmptyLinesNothing", {"", "", ""}, ""},
 };
 
-KORA_LINE_TABLE(Hrcfilt, Cases);
+INSTANTIATE_TEST_SUITE_P(Hrcfilt, LineTable, LineCasesOf<filters::HrcConverter>(kCases), CaseName);
 
-// The frame and `szLastName` start afresh on every run in one process.
+// The remembered file name starts afresh on every run of the same converter.
 TEST(HrcfiltRuns, EachRunStartsWithEmptyLastName) {
-  const std::string In = "Error a.rc 1: x\n";
-  EXPECT_EQ(RunFake(In).Out, RunFake(In).Out);
-  EXPECT_EQ(RunFake(In).Out, Stream(NF("a.rc") + TX(1, " x")));
+  const std::string in = "Error a.rc 1: x\n";
+  filters::HrcConverter hrc;
+  EXPECT_EQ(RunFake(hrc, in).out, RunFake(hrc, in).out);
+  EXPECT_EQ(RunFake(hrc, in).out, Stream(NF("a.rc") + TX(1, " x")));
 }
 
 }  // namespace

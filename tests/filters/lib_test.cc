@@ -1,9 +1,9 @@
-// libfilt: the table of line cases.
+// libfilt's converter: the table of line cases.
 #include "line_cases.h"
 
 namespace {
 
-const std::vector<LineCase> Cases = {
+const std::vector<LineCase> kCases = {
     {"WorkedExample",
      {"Warning: Ordinal 5 used twice", "Error: Cannot open lib.def", "Error lib.def: Bad keyword",
       "DOS-reported error 2: File not found", "Writing lib.lib"},
@@ -20,6 +20,6 @@ const std::vector<LineCase> Cases = {
     {"EmptyLinesNothing", {"", ""}, ""},
 };
 
-KORA_LINE_TABLE(Libfilt, Cases);
+INSTANTIATE_TEST_SUITE_P(Libfilt, LineTable, LineCasesOf<filters::LibConverter>(kCases), CaseName);
 
 }  // namespace

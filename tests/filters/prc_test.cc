@@ -1,9 +1,9 @@
-// prcfilt: the table of line cases.
+// prcfilt's converter: the table of line cases.
 #include "line_cases.h"
 
 namespace {
 
-const std::vector<LineCase> Cases = {
+const std::vector<LineCase> kCases = {
     {"WorkedExample",
      {"main.rc(14) : undefined keyword", "main.rc(20) RC: cannot open picture.ico",
       "C:\\RES\\MAIN.RC(3) : bad value", "Compiling main.rc"},
@@ -30,18 +30,18 @@ const std::vector<LineCase> Cases = {
     {"EmptyLinesNothing", {"", ""}, ""},
 };
 
-KORA_LINE_TABLE(Prcfilt, Cases);
+INSTANTIATE_TEST_SUITE_P(Prcfilt, LineTable, LineCasesOf<filters::PrcConverter>(kCases), CaseName);
 
-}  // namespace
-
-namespace {
-
-// The example of a complete stream, byte for byte: file a.rc, one
-// message at line 5, column 1, text x.
-TEST(PrcfiltStream, Part21Example) {
+// A complete stream, byte for byte: file a.rc, one message at line 5,
+// column 1, text x.
+TEST(PrcfiltStream, WholeStreamByteForByte) {
   using namespace std::string_literals;
-  const std::string Expected = "HV#PIP#OK\0"s + "\x00\x61\x2E\x72\x63\x00"s + "\x01\x05\x00\x01\x00\x78\x00"s + "\x7F"s;
-  EXPECT_EQ(RunFake("a.rc(5) :x\n").Out, Expected);
+  const std::string expected = "HV#PIP#OK\0"s +                  // signature
+                               "\x00\x61\x2E\x72\x63\x00"s +      // MsgNewFile, a.rc
+                               "\x01\x05\x00\x01\x00\x78\x00"s +  // MsgText, line 5, column 1, x
+                               "\x7F"s;                           // MsgEnd
+  filters::PrcConverter prc;
+  EXPECT_EQ(RunFake(prc, "a.rc(5) :x\n").out, expected);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string_view>
+
+#include "common/ascii.h"
 
 namespace kora {
 
@@ -32,10 +35,11 @@ inline constexpr KeyName kKeyNameTable[] = {
 };
 
 // ORDER: indexed by ModifierMask (Shift 1, Ctrl 2, Alt 4).
-inline constexpr std::uint16_t kModifierOffset[8] = {0, 15024, 14256, 15280, 14512, 15536, 14768, 15792};
+inline constexpr std::uint16_t kModifierOffset[] = {0, 15024, 14256, 15280, 14512, 15536, 14768, 15792};
+static_assert(std::size(kModifierOffset) == (kShiftModifier | kCtrlModifier | kAltModifier) + 1);
 
-inline bool IsKeyLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-inline bool IsKeyDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
+inline bool IsKeyLetter(unsigned char ch) { return common::IsAsciiLetter(ch); }
+inline bool IsKeyDigit(unsigned char ch) { return common::IsAsciiDigit(ch); }
 
 // A key code with modifiers added.
 inline std::uint16_t ApplyModifiers(std::uint16_t code, std::uint8_t mask) {
@@ -79,10 +83,7 @@ inline int FunctionKeyNumber(std::string_view text) {
 inline bool SameKeyName(std::string_view text, const char* name) {
   std::size_t i = 0;
   for (; i < text.size() && name[i] != 0; ++i) {
-    unsigned char a = static_cast<unsigned char>(text[i]);
-    unsigned char b = static_cast<unsigned char>(name[i]);
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
-    if (a != b) return false;
+    if (common::AsciiLower(text[i]) != name[i]) return false;
   }
   return i == text.size() && name[i] == 0;
 }

@@ -1,0 +1,24 @@
+// POSIX file helpers the programs share: writing a whole block, and finding
+// a name in a directory without regard to ASCII case.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+// Writes all `size` bytes, going on after partial and interrupted writes;
+// false when a write fails (errno tells why).
+bool WriteAll(int fd, const void* bytes, std::size_t size);
+
+// The names of a directory's entries ("" is the current directory), "."
+// and ".." left out, in byte order; none when it cannot be read.
+std::vector<std::string> ListDirectory(const std::string& dir);
+
+// Of names in byte order, the one that is `wanted` exactly, else the first
+// that equals it ignoring ASCII case; empty when none does.
+std::string PickIgnoringCase(const std::vector<std::string>& names, std::string_view wanted);
+
+}  // namespace common

@@ -1,0 +1,51 @@
+#include <cstring>
+
+#include "converters.h"
+
+namespace filters {
+
+namespace {
+
+void Reset(Converter& self) { static_cast<HrcConverter&>(self).last_file.Clear(); }
+
+void ConvertLine(Converter& self, Frame& frame, const char* line, std::size_t length) {
+  const char* const line_end = line + length;
+  LastFile& last_file = static_cast<HrcConverter&>(self).last_file;
+  // Does the line hold ": ", and does it hold ": -"? One pass over its colons.
+  const char* first_colon = std::strchr(line, ':');
+  bool colon_space = false;
+  bool colon_space_hyphen = false;
+  for (const char* p = first_colon; p != nullptr; p = std::strchr(p + 1, ':')) {
+    if (p[1] == ' ') {
+      colon_space = true;
+      if (p[2] == '-') {
+        colon_space_hyphen = true;
+        break;
+      }
+    }
+  }
+  if (colon_space && !colon_space_hyphen) {
+    // A positioned message; the word before the first space is not used.
+    if (StartsWith(line, "Syntax:")) return;  // the usage line
+    const char* name = std::strchr(line, ' ') + 1;  // ": " holds a space
+    const char* name_end = std::strchr(name, ' ');
+    if (name_end == nullptr) return;  // no space after the name: nothing
+    last_file.Announce(frame, name, static_cast<std::int32_t>(name_end - name));
+    // The text begins after the line's first colon: a drive letter in the
+    // name moves it.
+    PutText(frame, ReadNumber(name_end + 1), first_colon + 1, line_end);
+    return;
+  }
+  // A general message: the whole line at line 1, in a record of the file
+  // last named, which stays the one remembered.
+  if (StartsWith(line, "Error") || StartsWith(line, "Illegal")) {
+    PutNewFile(frame, last_file.name, last_file.length);
+    PutText(frame, 1, line, line_end);
+  }
+}
+
+}  // namespace
+
+HrcConverter::HrcConverter() : Converter{Reset, ConvertLine} {}
+
+}  // namespace filters

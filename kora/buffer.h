@@ -1,0 +1,36 @@
+// A growable block of bytes, the storage of the name table and the code
+// generator. Each buffer belongs to one phase, which alone calls these
+// functions on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kora {
+
+struct Compile;
+
+// Lengths and capacities are 16-bit: the configuration file addresses
+// everything with 16-bit offsets.
+struct GrowableBuffer {
+  std::vector<std::uint8_t> block;  // always `capacity` bytes
+  std::uint16_t used = 0;
+  std::uint16_t capacity = 0;
+};
+
+// No buffer ever grows past this size.
+inline constexpr std::size_t kBufferLimit = 65535;
+
+// Empties the buffer and gives it `capacity` zero bytes.
+void ResetBuffer(GrowableBuffer& buffer, std::uint16_t capacity);
+
+// Makes room for `needed` bytes in all; a size past kBufferLimit stops the
+// compile as exhausted memory.
+void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed);
+
+// Appends bytes to the end of a buffer, growing it first.
+void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, std::size_t count);
+void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte);
+
+}  // namespace kora
