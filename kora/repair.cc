@@ -114,7 +114,7 @@ inline constexpr int kChainSlots = 8;  // slots a chain step may hold above the 
 
 // Terminals read from one position of the script on, as far as needed.
 struct Upcoming {
-  std::uint32_t from = 0;
+  std::uint32_t next = 0;  // where the next one is read from
   int count = 0;
   int terminal[kUpcomingTerminals + 1] = {};
   std::uint32_t end[kUpcomingTerminals + 1] = {};
@@ -131,9 +131,9 @@ int TerminalAt(Compile& c, Stream& s, int k) {
   Upcoming& u = *s.terms;
   const int at = k + s.offset;
   while (u.count <= at) {
-    ResumeScanAt(c, u.count == 0 ? u.from : u.end[u.count - 1]);
+    ResumeScanAt(c, u.next);
     u.terminal[u.count] = NextTerminal(c);
-    u.end[u.count] = c.lexer.CurrentToken.end;
+    u.next = u.end[u.count] = c.lexer.CurrentToken.end;
     ++u.count;
   }
   s.used = std::max(s.used, k + 1);
@@ -332,7 +332,7 @@ RepairDecision FastDecision(Compile& c) {
   r.SavedState = c.parser.CurrentState;
 
   FastSearch f(c, r.TrialLength);
-  f.from_start.from = r.SavedToken.start;
+  f.from_start.next = r.SavedToken.start;
   f.start_stream.terms = &f.from_start;
   // The terminals after the offending token are those after its first one
   // read again from its start, when that one ends where it did.
@@ -344,7 +344,7 @@ RepairDecision FastDecision(Compile& c) {
     if (f.from_start.end[0] == r.SavedToken.end) {
       f.end_stream = Stream{&f.from_start, 1, 0};
     } else {
-      f.from_end.from = r.SavedToken.end;
+      f.from_end.next = r.SavedToken.end;
       f.end_stream = Stream{&f.from_end, 0, 0};
     }
   }
