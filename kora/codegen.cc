@@ -48,46 +48,50 @@ void ClearParam(Compile& c) {
   c.code.ParamCount = 0;
 }
 
-// The name of the call being completed, taken from NameStack.
-std::string PopCallName(Compile& c) { return PoolName(c, PopName(c)); }
+// The name of the call being completed, taken from NameStack: its text in
+// NamePool, zero-terminated. Looking it up finds it there, so the pool does
+// not grow and the text stays in place while the call is compiled.
+std::string_view PopCallName(Compile& c) { return PoolNameView(c, PopName(c)); }
 
 // A use of a name that is neither built in nor a macro: the end byte keeps
 // CommandList from being empty, so the assignment does not also report
 // "Nothing defined".
-const char* EmitUndefined(Compile& c, const std::string& name) {
+const char* EmitUndefined(Compile& c, std::string_view name) {
   AppendByte(c, c.code.CommandList, kOpEnd);
-  return FormatMessage(c, kUndefinedSymbol, name.c_str());
+  return FormatMessage(c, kUndefinedSymbol, name.data());
 }
 
 // A call of a built-in command: parameter count, name item, call end, and
 // one more call end after a parameter.
 void AppendCall(Compile& c, const Symbol& symbol, int params) {
   const char* name = kCommandTable[symbol.value].name;
-  std::vector<std::uint8_t> call = {static_cast<std::uint8_t>(kOpSmallNumber + params), kOpCommandName};
-  call.insert(call.end(), name, name + std::strlen(name));
-  call.push_back(0);
-  call.push_back(kOpCallEnd);
-  if (params > 0) call.push_back(kOpCallEnd);
-  AppendBytes(c, c.code.CommandList, call.data(), call.size());
+  const std::size_t length = std::strlen(name);
+  std::uint8_t call[kMaxCommandNameLength + 5] = {static_cast<std::uint8_t>(kOpSmallNumber + params), kOpCommandName};
+  std::memcpy(call + 2, name, length);
+  std::size_t size = length + 2;
+  call[size++] = 0;
+  call[size++] = kOpCallEnd;
+  if (params > 0) call[size++] = kOpCallEnd;
+  AppendBytes(c, c.code.CommandList, call, size);
 }
 
 // The item of the recorded parameter: a string, a small number in one byte,
 // or a number in its 4-byte form.
 void AppendParamItem(Compile& c) {
   const GrowableBuffer& param = c.code.ParamBuffer;
-  std::vector<std::uint8_t> item;
+  GrowableBuffer& list = c.code.CommandList;
   if (c.code.ParamKind == ParamString) {
-    item.push_back(kOpString);
-    item.insert(item.end(), param.block.begin(), param.block.begin() + param.used);
-  } else {
-    const unsigned value = param.used >= 2 ? param.block[0] | param.block[1] << 8 : 0;
-    if (value <= 9) {
-      item.push_back(static_cast<std::uint8_t>(kOpSmallNumber + value));
-    } else {
-      item = {kOpNumber, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8), 0, 0};
-    }
+    AppendByte(c, list, kOpString);
+    AppendBytes(c, list, param.block.data(), param.used);
+    return;
   }
-  AppendBytes(c, c.code.CommandList, item.data(), item.size());
+  const unsigned value = param.used >= 2 ? param.block[0] | param.block[1] << 8 : 0;
+  if (value <= 9) {
+    AppendByte(c, list, static_cast<std::uint8_t>(kOpSmallNumber + value));
+  } else {
+    const std::uint8_t item[] = {kOpNumber, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8), 0, 0};
+    AppendBytes(c, list, item, sizeof item);
+  }
 }
 
 void RecordNumber(Compile& c, std::uint16_t value) {
@@ -201,7 +205,7 @@ const char* StringParam(Compile& c) {
 // macro command = command name: a built-in call, or a macro's code copied in
 // place without its end byte.
 const char* EmitCommand(Compile& c) {
-  const std::string name = PopCallName(c);
+  const std::string_view name = PopCallName(c);
   const Symbol& symbol = *LookupSymbol(c, name);
   switch (symbol.kind) {
     case SymbolKind::Undefined:
@@ -210,13 +214,9 @@ const char* EmitCommand(Compile& c) {
       const GrowableBuffer& store = c.names.CodeStore;
       const std::size_t available = symbol.value < store.used ? store.used - symbol.value : 0;
       const std::uint16_t length = CodeLength(store.block.data() + symbol.value, available);
-      if (length > 1) {
-        // Copied through a local block: CommandList and CodeStore are apart,
-        // but a grown block may move.
-        std::vector<std::uint8_t> body(store.block.begin() + symbol.value,
-                                       store.block.begin() + symbol.value + length - 1);
-        AppendBytes(c, c.code.CommandList, body.data(), body.size());
-      }
+      // Copied straight from CodeStore: growing CommandList moves only
+      // CommandList's own block.
+      if (length > 1) AppendBytes(c, c.code.CommandList, store.block.data() + symbol.value, length - 1u);
       return nullptr;
     }
     case SymbolKind::EditorCommand:
@@ -230,7 +230,7 @@ const char* EmitCommand(Compile& c) {
 // macro command = command name "(" parameter ")": a built-in call with its
 // one parameter; macros take no parameters.
 const char* EmitCommandWithParam(Compile& c) {
-  const std::string name = PopCallName(c);
+  const std::string_view name = PopCallName(c);
   const Symbol& symbol = *LookupSymbol(c, name);
   if (c.code.ParamKind == ParamNone || c.code.ParamCount > 1) {
     ClearParam(c);
@@ -255,11 +255,11 @@ const char* EmitCommandWithParam(Compile& c) {
 
 // macro definition: the body becomes the code of a new name.
 const char* DefineMacro(Compile& c) {
-  const std::string name = PopCallName(c);
+  const std::string_view name = PopCallName(c);
   Symbol& symbol = *LookupSymbol(c, name);
   if (symbol.kind != SymbolKind::Undefined) {
     ClearCommandList(c);
-    return FormatMessage(c, kMacroRedefinition, name.c_str());
+    return FormatMessage(c, kMacroRedefinition, name.data());
   }
   DefineCode(symbol, StoreCommandList(c));
   return nullptr;

@@ -129,6 +129,23 @@ void BuildTerminalTable(Compile& c) {
   }
 }
 
+// Which lengths and first letters (in lower case) terminal names have: a
+// word that matches none of them is no terminal, and needs no probe.
+struct NameShapes {
+  bool possible[kLongestTerminalName + 1][256];
+  constexpr NameShapes() : possible() {
+    for (const char* name : kTerminalNames) {
+      std::size_t length = 0;
+      while (name[length] != 0) ++length;
+      possible[length][static_cast<std::uint8_t>(common::AsciiLower(static_cast<std::uint8_t>(name[0])))] = true;
+    }
+  }
+  bool MayBe(const std::uint8_t* text, std::size_t length) const {
+    return length <= kLongestTerminalName && possible[length][static_cast<std::uint8_t>(common::AsciiLower(text[0]))];
+  }
+};
+constexpr NameShapes kNameShapes;
+
 int LookupTerminal(const Compile& c, Span span, int fallback) {
   const std::uint8_t* text = c.lexer.ScriptText.data() + span.start;
   int slot = ProbeSlot(c.lexer.TerminalTable, text, span.end - span.start);
@@ -279,9 +296,13 @@ int NextTerminal(Compile& c) {
   }
   int terminal;
   switch (k) {
-    case kIdentifierToken:
-      terminal = LookupTerminal(c, c.lexer.CurrentToken, kIdentifier);
+    case kIdentifierToken: {
+      const Span& token = c.lexer.CurrentToken;
+      terminal = kNameShapes.MayBe(c.lexer.ScriptText.data() + token.start, token.end - token.start)
+                     ? LookupTerminal(c, token, kIdentifier)
+                     : kIdentifier;
       break;
+    }
     case kOperatorRun:
       terminal = MatchOperator(c, kOperator);
       break;

@@ -23,13 +23,16 @@ std::string_view PoolText(const NameTable& names, std::size_t offset) {
 
 // True when the zero-terminated text at a pool position is the name,
 // ignoring letter case; the name holds no zero byte.
+// The zero byte is looked at first: most names of a chain differ in length.
 bool PoolTextIs(const NameTable& names, std::size_t offset, std::string_view name) {
   if (names.NamePool.used - offset < name.size() + 1) return false;
   const std::uint8_t* text = names.NamePool.block.data() + offset;
+  if (text[name.size()] != 0) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (common::AsciiLower(static_cast<char>(text[i])) != common::AsciiLower(name[i])) return false;
+    const char a = static_cast<char>(text[i]);
+    if (a != name[i] && common::AsciiLower(a) != common::AsciiLower(name[i])) return false;
   }
-  return text[name.size()] == 0;
+  return true;
 }
 
 // ORDER: a row's position is the value of its symbol (the row number);
@@ -97,6 +100,13 @@ constexpr CommandRow kCommandRows[] = {
 };
 static_assert(std::size(kCommandRows) == kCommandCount);
 
+constexpr std::size_t LongestCommandName() {
+  std::size_t longest = 0;
+  for (const CommandRow& row : kCommandRows) longest = std::max(longest, std::string_view(row.name).size());
+  return longest;
+}
+static_assert(LongestCommandName() == kMaxCommandNameLength);
+
 constexpr bool EditorCommandsFirst() {
   for (std::size_t row = 0; row < kCommandCount; ++row) {
     if (kCommandRows[row].kind != (row < 114 ? kEd : kEnv)) return false;
@@ -109,9 +119,11 @@ static_assert(EditorCommandsFirst());
 
 const std::array<CommandRow, kCommandCount> kCommandTable = std::to_array(kCommandRows);
 
-std::string PoolName(const Compile& c, std::uint16_t offset) {
-  if (offset >= c.names.NamePool.used) return std::string();
-  return std::string(PoolText(c.names, offset));
+std::string PoolName(const Compile& c, std::uint16_t offset) { return std::string(PoolNameView(c, offset)); }
+
+std::string_view PoolNameView(const Compile& c, std::uint16_t offset) {
+  if (offset >= c.names.NamePool.used) return std::string_view("", 0);
+  return PoolText(c.names, offset);
 }
 
 std::uint8_t NameHash(std::string_view name) {
@@ -131,8 +143,9 @@ constexpr std::size_t kFirstSlots = 8192;  // the vocabulary's 2607 tails, a thi
 
 std::uint64_t HashStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kHashStep; }
 
-std::size_t SlotOf(const TailIndex& index, std::uint64_t hash) {
-  return static_cast<std::size_t>((hash * 0x9e3779b97f4a7c15u) >> 40) & (index.slots.size() - 1);
+// From the tag alone, so a larger table can take the slots over as they are.
+std::size_t SlotOf(const TailIndex& index, std::uint32_t tag) {
+  return static_cast<std::size_t>((tag * 0x9e3779b97f4a7c15u) >> 40) & (index.slots.size() - 1);
 }
 
 // True when the tails at two pool positions have one key.
@@ -148,7 +161,7 @@ bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b, std::size_
 void AddTail(TailIndex& index, const std::uint8_t* pool, std::size_t at, std::size_t length, std::uint64_t hash) {
   const auto tag = static_cast<std::uint32_t>(hash);
   const std::size_t mask = index.slots.size() - 1;
-  for (std::size_t s = SlotOf(index, hash);; s = (s + 1) & mask) {
+  for (std::size_t s = SlotOf(index, tag);; s = (s + 1) & mask) {
     TailIndex::Slot& slot = index.slots[s];
     if (slot.length == 0) {
       slot = TailIndex::Slot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)};
@@ -172,11 +185,20 @@ void IndexPool(NameTable& names) {
   TailIndex& index = names.tails;
   const std::size_t used = names.NamePool.used;
   if (index.slots.empty() || index.covered > used) ResetTails(index, std::max(index.slots.size(), kFirstSlots));
-  // At most half full; a larger table is indexed afresh.
+  // At most half full; a larger table takes over the keys already there
+  // (each is there once, with its lowest offset).
   if (2 * (index.filled + used - index.covered) > index.slots.size()) {
-    std::size_t slots = index.slots.size();
-    while (2 * used > slots) slots *= 2;
-    ResetTails(index, slots);
+    std::size_t size = index.slots.size();
+    while (2 * used > size) size *= 2;
+    std::vector<TailIndex::Slot> old(size, TailIndex::Slot{});
+    old.swap(index.slots);
+    const std::size_t mask = size - 1;
+    for (const TailIndex::Slot& slot : old) {
+      if (slot.length == 0) continue;
+      std::size_t s = SlotOf(index, slot.tag);
+      while (index.slots[s].length != 0) s = (s + 1) & mask;
+      index.slots[s] = slot;
+    }
   }
   const std::uint8_t* pool = names.NamePool.block.data();
   std::size_t start = index.covered;
@@ -213,7 +235,7 @@ std::size_t FindInPool(NameTable& names, std::string_view name) {
   const TailIndex& index = names.tails;
   const auto tag = static_cast<std::uint32_t>(hash);
   const std::size_t mask = index.slots.size() - 1;
-  for (std::size_t s = SlotOf(index, hash); index.slots[s].length != 0; s = (s + 1) & mask) {
+  for (std::size_t s = SlotOf(index, tag); index.slots[s].length != 0; s = (s + 1) & mask) {
     const TailIndex::Slot& slot = index.slots[s];
     if (slot.tag == tag && slot.length == name.size() && names.NamePool.block[slot.offset] == first &&
         PoolTextIs(names, slot.offset, name)) {

@@ -38,6 +38,8 @@ struct CommandRow {
 
 inline constexpr std::size_t kCommandCount = 214;
 extern const std::array<CommandRow, kCommandCount> kCommandTable;
+// The longest name in kCommandTable, so a call can be assembled in place.
+inline constexpr std::size_t kMaxCommandNameLength = 26;
 
 inline constexpr std::uint16_t kNamePoolSize = 1024;
 // SymbolTable chains, one for each value of NameHash.
@@ -71,6 +73,9 @@ struct NameTable {
 
 // The name at a NamePool offset.
 std::string PoolName(const Compile& c, std::uint16_t offset);
+// The same in place: the pool's bytes, followed by a zero byte when the
+// offset is inside the pool (valid until the pool grows).
+std::string_view PoolNameView(const Compile& c, std::uint16_t offset);
 
 // 0 to kSymbolChains - 1; upper- and lower-case letters hash alike.
 std::uint8_t NameHash(std::string_view name);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <unordered_map>
 
 #include "actions.h"
 #include "compile.h"
@@ -39,14 +39,15 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
 
   // Code area: each binding's code once, in the order its first key is met.
   std::vector<std::uint8_t> code;
-  std::map<const Symbol*, std::size_t> code_offset;
+  // Where each binding's code went; a hash map, since only lookups by
+  // binding are made and the order comes from the key tables.
+  std::unordered_map<const Symbol*, std::size_t> code_offset;
   std::vector<std::size_t> entry_count(tables, 0);
   for (std::size_t t = 0; t < tables; ++t) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
       if (node->binding == nullptr) continue;
       ++entry_count[t];
-      if (code_offset.count(node->binding) != 0) continue;
-      code_offset[node->binding] = code_start + code.size();
+      if (!code_offset.emplace(node->binding, code_start + code.size()).second) continue;
       const std::uint16_t at = node->binding->value;
       const std::size_t length = StoredCodeLength(store, at);
       code.insert(code.end(), store.block.begin() + at, store.block.begin() + at + length);
@@ -78,7 +79,7 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
       if (node->binding == nullptr) continue;
       PutWord(image, node->key);
-      PutWord(image, code_offset[node->binding]);
+      PutWord(image, code_offset.find(node->binding)->second);
     }
   }
   image.insert(image.end(), kDelimiterPairs.begin(), kDelimiterPairs.end());
