@@ -48,17 +48,16 @@ void ClearParam(Compile& c) {
   c.code.ParamCount = 0;
 }
 
-// The name of the call being completed, taken from NameStack: its text in
-// NamePool, zero-terminated. Looking it up finds it there, so the pool does
-// not grow and the text stays in place while the call is compiled.
-std::string_view PopCallName(Compile& c) { return PoolNameView(c, PopName(c)); }
+// The name of a call, as a message names it: its text in NamePool,
+// zero-terminated.
+const char* CallName(const Compile& c, std::uint16_t name) { return PoolNameView(c, name).data(); }
 
 // A use of a name that is neither built in nor a macro: the end byte keeps
 // CommandList from being empty, so the assignment does not also report
 // "Nothing defined".
-const char* EmitUndefined(Compile& c, std::string_view name) {
+const char* EmitUndefined(Compile& c, std::uint16_t name) {
   AppendByte(c, c.code.CommandList, kOpEnd);
-  return FormatMessage(c, kUndefinedSymbol, name.data());
+  return FormatMessage(c, kUndefinedSymbol, CallName(c, name));
 }
 
 // A call of a built-in command: parameter count, name item, call end, and
@@ -205,8 +204,8 @@ const char* StringParam(Compile& c) {
 // macro command = command name: a built-in call, or a macro's code copied in
 // place without its end byte.
 const char* EmitCommand(Compile& c) {
-  const std::string_view name = PopCallName(c);
-  const Symbol& symbol = *LookupSymbol(c, name);
+  const std::uint16_t name = PopName(c);
+  const Symbol& symbol = *SymbolAt(c, name);
   switch (symbol.kind) {
     case SymbolKind::Undefined:
       return EmitUndefined(c, name);
@@ -230,8 +229,8 @@ const char* EmitCommand(Compile& c) {
 // macro command = command name "(" parameter ")": a built-in call with its
 // one parameter; macros take no parameters.
 const char* EmitCommandWithParam(Compile& c) {
-  const std::string_view name = PopCallName(c);
-  const Symbol& symbol = *LookupSymbol(c, name);
+  const std::uint16_t name = PopName(c);
+  const Symbol& symbol = *SymbolAt(c, name);
   if (c.code.ParamKind == ParamNone || c.code.ParamCount > 1) {
     ClearParam(c);
     return FormatMessage(c, kUnsupportedUsage);
@@ -255,11 +254,11 @@ const char* EmitCommandWithParam(Compile& c) {
 
 // macro definition: the body becomes the code of a new name.
 const char* DefineMacro(Compile& c) {
-  const std::string_view name = PopCallName(c);
-  Symbol& symbol = *LookupSymbol(c, name);
+  const std::uint16_t name = PopName(c);
+  Symbol& symbol = *SymbolAt(c, name);
   if (symbol.kind != SymbolKind::Undefined) {
     ClearCommandList(c);
-    return FormatMessage(c, kMacroRedefinition, name.data());
+    return FormatMessage(c, kMacroRedefinition, CallName(c, name));
   }
   DefineCode(symbol, StoreCommandList(c));
   return nullptr;

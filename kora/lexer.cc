@@ -146,8 +146,29 @@ struct NameShapes {
 };
 constexpr NameShapes kNameShapes;
 
+// The terminal a one-byte token is, or -1: the probe's answer for a span
+// of one byte, without the probe.
+struct OneByteTerminals {
+  int terminal[256];
+  constexpr OneByteTerminals() : terminal() {
+    for (int& t : terminal) t = -1;
+    for (int t = 0; t < kTerminalCount; ++t) {
+      const char* name = kTerminalNames[t];
+      if (name[0] == 0 || name[1] != 0) continue;
+      for (int b = 0; b < 256; ++b) {
+        if (common::AsciiLower(static_cast<std::uint8_t>(b)) == common::AsciiLower(static_cast<std::uint8_t>(name[0])) &&
+            terminal[b] == -1) {
+          terminal[b] = t;
+        }
+      }
+    }
+  }
+};
+constexpr OneByteTerminals kOneByteTerminals;
+
 int LookupTerminal(const Compile& c, Span span, int fallback) {
   const std::uint8_t* text = c.lexer.ScriptText.data() + span.start;
+  if (!kNameShapes.MayBe(text, span.end - span.start)) return fallback;
   int slot = ProbeSlot(c.lexer.TerminalTable, text, span.end - span.start);
   int terminal = c.lexer.TerminalTable[slot];
   return terminal == -1 ? fallback : terminal;
@@ -156,7 +177,8 @@ int LookupTerminal(const Compile& c, Span span, int fallback) {
 int MatchOperator(Compile& c, int fallback) {
   Span& token = c.lexer.CurrentToken;
   for (std::uint32_t end = token.end; end > token.start; --end) {
-    int terminal = LookupTerminal(c, Span{token.start, end}, -1);
+    int terminal = end - token.start == 1 ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]]
+                                          : LookupTerminal(c, Span{token.start, end}, -1);
     if (terminal != -1) {
       token.end = end;
       return terminal;
@@ -296,13 +318,9 @@ int NextTerminal(Compile& c) {
   }
   int terminal;
   switch (k) {
-    case kIdentifierToken: {
-      const Span& token = c.lexer.CurrentToken;
-      terminal = kNameShapes.MayBe(c.lexer.ScriptText.data() + token.start, token.end - token.start)
-                     ? LookupTerminal(c, token, kIdentifier)
-                     : kIdentifier;
+    case kIdentifierToken:
+      terminal = LookupTerminal(c, c.lexer.CurrentToken, kIdentifier);
       break;
-    }
     case kOperatorRun:
       terminal = MatchOperator(c, kOperator);
       break;

@@ -206,7 +206,9 @@ void IndexPool(NameTable& names) {
     if (pool[end] != 0) continue;
     std::uint64_t rest = kHashStart;
     for (std::size_t at = end; at-- > start;) {
-      AddTail(index, pool, at, end - at, HashStep(rest, pool[at]));
+      // A looked-up name's first letter is lowered before it is compared,
+      // so a tail that begins with a capital is never found: not indexed.
+      if (pool[at] < 'A' || pool[at] > 'Z') AddTail(index, pool, at, end - at, HashStep(rest, pool[at]));
       rest = HashStep(rest, static_cast<std::uint8_t>(common::AsciiLower(static_cast<char>(pool[at]))));
     }
     start = end + 1;
@@ -280,6 +282,15 @@ Symbol* LookupSymbol(Compile& c, std::string_view name) {
   return &symbol;
 }
 
+Symbol* SymbolAt(Compile& c, std::uint16_t offset) {
+  std::vector<Symbol*>& known = c.names.symbol_at;
+  if (offset < known.size() && known[offset] != nullptr) return known[offset];
+  Symbol* symbol = LookupSymbol(c, PoolNameView(c, offset));
+  if (offset >= known.size()) known.resize(std::max<std::size_t>({offset + 1u, 2 * known.size(), c.names.NamePool.used}), nullptr);
+  known[offset] = symbol;
+  return symbol;
+}
+
 Symbol* NewBinding(Compile& c) { return &c.names.symbols.emplace_back(); }
 
 Symbol* NewCodeBinding(Compile& c, std::uint16_t code) {
@@ -294,10 +305,61 @@ void DefineCode(Symbol& symbol, std::uint16_t code) {
   symbol.value = code;
 }
 
+namespace {
+
+constexpr std::size_t kExactSlots = 1024;
+
+std::uint32_t ExactHash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (char ch : name) hash = (hash ^ static_cast<std::uint8_t>(ch)) * 16777619u;
+  return hash;
+}
+
+std::size_t ExactSlot(const ExactNames& exact, std::uint32_t hash) {
+  return (hash * 0x9e3779b9u >> 8) & (exact.slots.size() - 1);
+}
+
+// InternName, answered from ExactNames when these bytes were seen before.
+std::uint16_t InternSeenName(Compile& c, std::string_view name) {
+  ExactNames& exact = c.names.exact;
+  if (exact.slots.empty()) exact.slots.assign(kExactSlots, ExactNames::Slot{});
+  // Names longer than a pool offset can count are left to InternName.
+  if (name.empty() || name.size() > 0xFFFF) return InternName(c, name);
+  const std::uint32_t hash = ExactHash(name);
+  const std::size_t mask = exact.slots.size() - 1;
+  std::size_t s = ExactSlot(exact, hash);
+  for (; exact.slots[s].length != 0; s = (s + 1) & mask) {
+    const ExactNames::Slot& slot = exact.slots[s];
+    if (slot.hash == hash && slot.length == name.size() &&
+        std::memcmp(exact.bytes.data() + slot.at, name.data(), name.size()) == 0) {
+      return slot.offset;
+    }
+  }
+  const std::uint16_t offset = InternName(c, name);
+  exact.slots[s] = ExactNames::Slot{hash, static_cast<std::uint32_t>(exact.bytes.size()),
+                                    static_cast<std::uint16_t>(name.size()), offset};
+  exact.bytes.append(name);
+  // At most half full: a larger table takes the slots over.
+  if (2 * ++exact.filled > exact.slots.size()) {
+    std::vector<ExactNames::Slot> old(2 * exact.slots.size(), ExactNames::Slot{});
+    old.swap(exact.slots);
+    const std::size_t larger = exact.slots.size() - 1;
+    for (const ExactNames::Slot& slot : old) {
+      if (slot.length == 0) continue;
+      std::size_t t = ExactSlot(exact, slot.hash);
+      while (exact.slots[t].length != 0) t = (t + 1) & larger;
+      exact.slots[t] = slot;
+    }
+  }
+  return offset;
+}
+
+}  // namespace
+
 std::uint16_t PushName(Compile& c, std::string_view name) {
   GrowableBuffer& stack = c.names.NameStack;
   GrowBuffer(c, stack, stack.used + 2);
-  const std::uint16_t offset = InternName(c, name);
+  const std::uint16_t offset = InternSeenName(c, name);
   stack.block[stack.used] = static_cast<std::uint8_t>(offset & 0xFF);
   stack.block[stack.used + 1] = static_cast<std::uint8_t>(offset >> 8);
   stack.used = static_cast<std::uint16_t>(stack.used + 2);
@@ -325,6 +387,8 @@ void InitNameTable(Compile& c) {
   ResetBuffer(names.NameStack, 2 * kNameStackEntries);
   names.SymbolTable.fill(nullptr);
   names.symbols.clear();
+  names.symbol_at.clear();
+  names.exact = ExactNames{};
   ResetTails(names.tails, kFirstSlots);
   for (std::size_t row = 0; row < kCommandTable.size(); ++row) {
     Symbol* symbol = LookupSymbol(c, kCommandTable[row].name);

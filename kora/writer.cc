@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <cstdint>
 
 #include "actions.h"
 #include "compile.h"
@@ -29,6 +29,38 @@ std::size_t StoredCodeLength(const GrowableBuffer& store, std::uint16_t offset) 
   return CodeLength(store.block.data() + offset, store.used - offset);
 }
 
+// The code offset of each binding, by the binding's address: open
+// addressing in a table at least twice as large as the bindings.
+class CodeOffsets {
+ public:
+  explicit CodeOffsets(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.assign(size, Slot{});
+  }
+  // False when the binding is there already.
+  bool Add(const Symbol* binding, std::size_t offset) {
+    Slot& slot = SlotOf(binding);
+    if (slot.binding != nullptr) return false;
+    slot = Slot{binding, offset};
+    return true;
+  }
+  std::size_t Find(const Symbol* binding) { return SlotOf(binding).offset; }
+
+ private:
+  struct Slot {
+    const Symbol* binding = nullptr;
+    std::size_t offset = 0;
+  };
+  Slot& SlotOf(const Symbol* binding) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t s = (reinterpret_cast<std::uintptr_t>(binding) * 0x9e3779b97f4a7c15u >> 32) & mask;
+    while (slots_[s].binding != nullptr && slots_[s].binding != binding) s = (s + 1) & mask;
+    return slots_[s];
+  }
+  std::vector<Slot> slots_;
+};
+
 }  // namespace
 
 bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
@@ -39,15 +71,19 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
 
   // Code area: each binding's code once, in the order its first key is met.
   std::vector<std::uint8_t> code;
-  // Where each binding's code went; a hash map, since only lookups by
-  // binding are made and the order comes from the key tables.
-  std::unordered_map<const Symbol*, std::size_t> code_offset;
+  // Where each binding's code went: only looked up by binding, since the
+  // order comes from the key tables.
+  std::size_t bound = 0;
+  for (std::size_t t = 0; t < tables; ++t) {
+    for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) bound += node->binding != nullptr;
+  }
+  CodeOffsets code_offset(bound);
   std::vector<std::size_t> entry_count(tables, 0);
   for (std::size_t t = 0; t < tables; ++t) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
       if (node->binding == nullptr) continue;
       ++entry_count[t];
-      if (!code_offset.emplace(node->binding, code_start + code.size()).second) continue;
+      if (!code_offset.Add(node->binding, code_start + code.size())) continue;
       const std::uint16_t at = node->binding->value;
       const std::size_t length = StoredCodeLength(store, at);
       code.insert(code.end(), store.block.begin() + at, store.block.begin() + at + length);
@@ -79,7 +115,7 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
       if (node->binding == nullptr) continue;
       PutWord(image, node->key);
-      PutWord(image, code_offset.find(node->binding)->second);
+      PutWord(image, code_offset.Find(node->binding));
     }
   }
   image.insert(image.end(), kDelimiterPairs.begin(), kDelimiterPairs.end());
