@@ -20,13 +20,4 @@ void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed) {
   buffer.block.resize(buffer.capacity);
 }
 
-void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, std::size_t count) {
-  if (count == 0) return;
-  GrowBuffer(c, buffer, buffer.used + count);
-  std::memcpy(buffer.block.data() + buffer.used, bytes, count);
-  buffer.used = static_cast<std::uint16_t>(buffer.used + count);
-}
-
-void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte) { AppendBytes(c, buffer, &byte, 1); }
-
 }  // namespace kora
