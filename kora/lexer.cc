@@ -129,19 +129,28 @@ void BuildTerminalTable(Compile& c) {
   }
 }
 
-// Which lengths and first letters (in lower case) terminal names have: a
-// word that matches none of them is no terminal, and needs no probe.
+// The terminal names by length and first letter (in lower case): a word
+// whose length and first letter no name has is no terminal; where one name
+// has them, comparing with it gives the probe's answer. Only where several
+// have them is the table probed.
 struct NameShapes {
-  bool possible[kLongestTerminalName + 1][256];
-  constexpr NameShapes() : possible() {
-    for (const char* name : kTerminalNames) {
+  static constexpr int kNone = -1;
+  static constexpr int kSeveral = -2;
+  int candidate[kLongestTerminalName + 1][256];
+  constexpr NameShapes() : candidate() {
+    for (auto& row : candidate) {
+      for (int& entry : row) entry = kNone;
+    }
+    for (int t = 0; t < kTerminalCount; ++t) {
+      const char* name = kTerminalNames[t];
       std::size_t length = 0;
       while (name[length] != 0) ++length;
-      possible[length][static_cast<std::uint8_t>(common::AsciiLower(static_cast<std::uint8_t>(name[0])))] = true;
+      int& entry = candidate[length][static_cast<std::uint8_t>(common::AsciiLower(static_cast<std::uint8_t>(name[0])))];
+      entry = entry == kNone ? t : kSeveral;
     }
   }
-  bool MayBe(const std::uint8_t* text, std::size_t length) const {
-    return length <= kLongestTerminalName && possible[length][static_cast<std::uint8_t>(common::AsciiLower(text[0]))];
+  int Candidate(const std::uint8_t* text, std::size_t length) const {
+    return length <= kLongestTerminalName ? candidate[length][common::AsciiLower(text[0])] : kNone;
   }
 };
 constexpr NameShapes kNameShapes;
@@ -168,7 +177,10 @@ constexpr OneByteTerminals kOneByteTerminals;
 
 int LookupTerminal(const Compile& c, Span span, int fallback) {
   const std::uint8_t* text = c.lexer.ScriptText.data() + span.start;
-  if (!kNameShapes.MayBe(text, span.end - span.start)) return fallback;
+  const std::size_t length = span.end - span.start;
+  const int candidate = kNameShapes.Candidate(text, length);
+  if (candidate == NameShapes::kNone) return fallback;
+  if (candidate != NameShapes::kSeveral) return EqualsName(text, length, kTerminalNames[candidate]) ? candidate : fallback;
   int slot = ProbeSlot(c.lexer.TerminalTable, text, span.end - span.start);
   int terminal = c.lexer.TerminalTable[slot];
   return terminal == -1 ? fallback : terminal;

@@ -268,13 +268,15 @@ std::uint16_t InternName(Compile& c, std::string_view name) {
   return offset;
 }
 
-Symbol* LookupSymbol(Compile& c, std::string_view name) {
-  name = name.substr(0, name.find('\0'));
+namespace {
+
+// LookupSymbol, given the name's InternName offset when it is known.
+Symbol* FindOrAddSymbol(Compile& c, std::string_view name, const std::uint16_t* interned) {
   Symbol*& head = c.names.SymbolTable[NameHash(name)];
   for (Symbol* symbol = head; symbol != nullptr; symbol = symbol->next) {
     if (PoolTextIs(c.names, symbol->name, name)) return symbol;
   }
-  const std::uint16_t offset = InternName(c, name);
+  const std::uint16_t offset = interned != nullptr ? *interned : InternName(c, name);
   Symbol& symbol = c.names.symbols.emplace_back();
   symbol.name = offset;
   symbol.next = head;
@@ -282,10 +284,18 @@ Symbol* LookupSymbol(Compile& c, std::string_view name) {
   return &symbol;
 }
 
+}  // namespace
+
+Symbol* LookupSymbol(Compile& c, std::string_view name) {
+  return FindOrAddSymbol(c, name.substr(0, name.find('\0')), nullptr);
+}
+
 Symbol* SymbolAt(Compile& c, std::uint16_t offset) {
   std::vector<Symbol*>& known = c.names.symbol_at;
   if (offset < known.size() && known[offset] != nullptr) return known[offset];
-  Symbol* symbol = LookupSymbol(c, PoolNameView(c, offset));
+  // InternName gave the offset, so it gives it again for the text there:
+  // the text has the same key (its first letter is stored in lower case).
+  Symbol* symbol = FindOrAddSymbol(c, PoolNameView(c, offset), &offset);
   if (offset >= known.size()) known.resize(std::max<std::size_t>({offset + 1u, 2 * known.size(), c.names.NamePool.used}), nullptr);
   known[offset] = symbol;
   return symbol;

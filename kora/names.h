@@ -105,7 +105,8 @@ std::uint16_t InternName(Compile& c, std::string_view name);
 // The symbol of a name, ignoring letter case; a new name gets an Undefined one.
 Symbol* LookupSymbol(Compile& c, std::string_view name);
 
-// LookupSymbol of the name at a NamePool offset, remembered per offset: a
+// LookupSymbol of the name at a NamePool offset that InternName or
+// PushName gave, remembered per offset: a
 // name's symbol never changes once it has one (a symbol is added only for
 // a name that has none, and pool bytes are never rewritten).
 Symbol* SymbolAt(Compile& c, std::uint16_t offset);
