@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A line that lies whole in the input half goes to the converter in place;
 // a line cut by the end of a read is assembled in the frame's own line as
 // before. Reads of one byte each cut every line, so they run the assembling

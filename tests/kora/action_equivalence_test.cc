@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The short cuts of the semantic actions and the lexer, each held to the
 // plain way it replaces: PushName's memory of names it has seen against
 // InternName, SymbolAt against LookupSymbol of the pooled name, the lexer's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The repair's fast search must decide exactly as the plain one, which runs
 // every trial in order on copies of the stack. Each script here is compiled
 // twice, once with each search, and everything is compared: every
