@@ -68,7 +68,11 @@ std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
 
 bool EqualsName(const std::uint8_t* text, std::size_t length, const char* name) {
   for (std::size_t i = 0; i < length; ++i, ++name) {
-    if (*name == 0 || common::AsciiLower(text[i]) != common::AsciiLower(static_cast<std::uint8_t>(*name))) return false;
+    if (*name == 0) return false;
+    if (text[i] != static_cast<std::uint8_t>(*name) &&
+        common::AsciiLower(text[i]) != common::AsciiLower(static_cast<std::uint8_t>(*name))) {
+      return false;
+    }
   }
   return *name == 0;
 }
@@ -222,7 +226,8 @@ int ScanToken(Compile& c) {
         ++p;
         continue;
       case kLetter:
-        while (cls(p) == kLetter || cls(p) == kDigit) ++p;
+        static_assert(kLetter == 0 && kDigit == 1);
+        while (cls(p) <= kDigit) ++p;
         result = kIdentifierToken;
         break;
       case kDigit:

@@ -319,10 +319,20 @@ namespace {
 
 constexpr std::size_t kExactSlots = 1024;
 
+// Eight bytes at a time: any hash will do, the bytes are compared anyway.
 std::uint32_t ExactHash(std::string_view name) {
-  std::uint32_t hash = 2166136261u;
-  for (char ch : name) hash = (hash ^ static_cast<std::uint8_t>(ch)) * 16777619u;
-  return hash;
+  std::uint64_t hash = name.size();
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + i, 8);
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, name.data() + i, name.size() - i);
+  hash = (hash ^ rest) * 0x9e3779b97f4a7c15u;
+  return static_cast<std::uint32_t>(hash >> 32);
 }
 
 std::size_t ExactSlot(const ExactNames& exact, std::uint32_t hash) {
