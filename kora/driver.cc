@@ -1,6 +1,8 @@
 #include "driver.h"
 
+#include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "codegen.h"
@@ -51,7 +53,15 @@ struct DriverStop {
 }
 
 // Loads the script in text mode with at most two reads.
-std::vector<std::uint8_t> ReadScript(Compile& c, const std::string& file) {
+// The script's bytes as read. The block is not cleared first: the reads
+// fill what is used, and the compile copies it (in text mode) at once.
+struct ScriptBytes {
+  std::unique_ptr<std::uint8_t[]> block;
+  std::size_t size = 0;
+  std::string_view Text() const { return std::string_view(reinterpret_cast<const char*>(block.get()), size); }
+};
+
+ScriptBytes ReadScript(Compile& c, const std::string& file) {
   const std::string& name = c.driver.InputPath;
   TextReader reader;
   if (!OpenText(reader, file)) {
@@ -65,9 +75,9 @@ std::vector<std::uint8_t> ReadScript(Compile& c, const std::string& file) {
     Usage(c, 3);
   }
   if (length < 0) length = 0;
-  std::vector<std::uint8_t> text;
+  ScriptBytes text;
   try {
-    text.assign(static_cast<std::size_t>(length) + 1, 0);
+    text.block.reset(new std::uint8_t[static_cast<std::size_t>(length) + 1]);
   } catch (const std::bad_alloc&) {
     CloseText(reader);
     Print(c, kNoMemoryForFile);
@@ -75,11 +85,11 @@ std::vector<std::uint8_t> ReadScript(Compile& c, const std::string& file) {
   }
   // The buffer takes the length on disk; text mode only removes bytes.
   std::size_t room = static_cast<std::size_t>(length);
-  long first = ReadText(reader, text.data(), std::min(kReadChunk, room));
+  long first = ReadText(reader, text.block.get(), std::min(kReadChunk, room));
   long second = 0;
   if (first > 0) {
     std::size_t used = static_cast<std::size_t>(first);
-    second = ReadText(reader, text.data() + used, std::min(kReadChunk, room - used));
+    second = ReadText(reader, text.block.get() + used, std::min(kReadChunk, room - used));
   }
   CloseText(reader);
   if (first < 0 || second < 0) {
@@ -90,7 +100,7 @@ std::vector<std::uint8_t> ReadScript(Compile& c, const std::string& file) {
     PrintWithName(c, kEmpty, name);
     Usage(c, 5);
   }
-  text.resize(static_cast<std::size_t>(first + second));
+  text.size = static_cast<std::size_t>(first + second);
   return text;
 }
 
@@ -113,7 +123,7 @@ void PrepareOutputFile(Compile& c) {
 
 // The command line, the script and the output file, in this order: the
 // script's text, read in text mode.
-std::vector<std::uint8_t> PrepareRun(Compile& c, const std::vector<std::string>& args) {
+ScriptBytes PrepareRun(Compile& c, const std::vector<std::string>& args) {
   Driver& d = c.driver;
   Print(c, kBanner);
   std::vector<std::string> words;
@@ -126,7 +136,7 @@ std::vector<std::uint8_t> PrepareRun(Compile& c, const std::vector<std::string>&
   if (cursor.Remaining() < 2) Usage(c, 1);
   std::string script = CompleteFileName(words[cursor.current], ".KRS");
   d.InputPath = common::AsciiUpper(script);
-  std::vector<std::uint8_t> text = ReadScript(c, ResolveFileName(script));
+  ScriptBytes text = ReadScript(c, ResolveFileName(script));
 
   cursor.NextArgument();
   if (cursor.Remaining() == 0) Usage(c, 1);
@@ -248,9 +258,9 @@ std::string SummaryLine(int result, int lines, ClockTime start, ClockTime end) {
 
 int RunKora(Compile& c, const std::vector<std::string>& args) {
   try {
-    const std::vector<std::uint8_t> text = PrepareRun(c, args);
+    const ScriptBytes text = PrepareRun(c, args);
     c.driver.output = WritePreparedFile;
-    return CompileText(c, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    return CompileText(c, text.Text());
   } catch (const DriverStop& stop) {
     return stop.exit_code;
   } catch (const FatalStop& stop) {

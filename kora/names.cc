@@ -290,14 +290,34 @@ Symbol* LookupSymbol(Compile& c, std::string_view name) {
   return FindOrAddSymbol(c, name.substr(0, name.find('\0')), nullptr);
 }
 
+namespace {
+
+std::size_t KnownSlot(const std::vector<NameTable::KnownSymbol>& slots, std::uint16_t offset) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t s = (offset * 0x9e3779b9u >> 16) & mask;
+  while (slots[s].symbol != nullptr && slots[s].offset != offset) s = (s + 1) & mask;
+  return s;
+}
+
+}  // namespace
+
 Symbol* SymbolAt(Compile& c, std::uint16_t offset) {
-  std::vector<Symbol*>& known = c.names.symbol_at;
-  if (offset < known.size() && known[offset] != nullptr) return known[offset];
+  NameTable& names = c.names;
+  if (names.symbol_at.empty()) names.symbol_at.assign(64, NameTable::KnownSymbol{});
+  std::size_t s = KnownSlot(names.symbol_at, offset);
+  if (names.symbol_at[s].symbol != nullptr) return names.symbol_at[s].symbol;
   // InternName gave the offset, so it gives it again for the text there:
   // the text has the same key (its first letter is stored in lower case).
   Symbol* symbol = FindOrAddSymbol(c, PoolNameView(c, offset), &offset);
-  if (offset >= known.size()) known.resize(std::max<std::size_t>({offset + 1u, 2 * known.size(), c.names.NamePool.used}), nullptr);
-  known[offset] = symbol;
+  names.symbol_at[s] = NameTable::KnownSymbol{offset, symbol};
+  // At most half full: a larger table takes the entries over.
+  if (2 * ++names.symbols_known > names.symbol_at.size()) {
+    std::vector<NameTable::KnownSymbol> old(2 * names.symbol_at.size(), NameTable::KnownSymbol{});
+    old.swap(names.symbol_at);
+    for (const NameTable::KnownSymbol& known : old) {
+      if (known.symbol != nullptr) names.symbol_at[KnownSlot(names.symbol_at, known.offset)] = known;
+    }
+  }
   return symbol;
 }
 
@@ -408,6 +428,7 @@ void InitNameTable(Compile& c) {
   names.SymbolTable.fill(nullptr);
   names.symbols.clear();
   names.symbol_at.clear();
+  names.symbols_known = 0;
   names.exact = ExactNames{};
   ResetTails(names.tails, kFirstSlots);
   for (std::size_t row = 0; row < kCommandTable.size(); ++row) {

@@ -86,8 +86,14 @@ struct NameTable {
   std::deque<Symbol> symbols;  // every Symbol record; a deque keeps them in place
   TailIndex tails;             // finds names in NamePool without scanning it
   ExactNames exact;            // PushName's names as given
-  // SymbolAt's answers by NamePool offset (null: not asked yet).
-  std::vector<Symbol*> symbol_at;
+  // SymbolAt's answers by NamePool offset: open addressing, a slot with
+  // no symbol is free.
+  struct KnownSymbol {
+    std::uint16_t offset = 0;
+    Symbol* symbol = nullptr;
+  };
+  std::vector<KnownSymbol> symbol_at;
+  std::size_t symbols_known = 0;
 };
 
 // The name at a NamePool offset.
