@@ -335,15 +335,23 @@ int NextTerminal(Compile& c) {
   }
   int terminal;
   switch (k) {
-    case kIdentifierToken:
-      terminal = LookupTerminal(c, c.lexer.CurrentToken, kIdentifier);
+    case kIdentifierToken: {
+      // Most words are no terminal name by their length and first letter.
+      const Span token = c.lexer.CurrentToken;
+      const std::uint8_t* text = c.lexer.ScriptText.data() + token.start;
+      terminal = kNameShapes.Candidate(text, token.end - token.start) == NameShapes::kNone
+                     ? kIdentifier
+                     : LookupTerminal(c, token, kIdentifier);
       break;
+    }
     case kOperatorRun:
-      terminal = MatchOperator(c, kOperator);
+    case kPunctuatorToken: {
+      // A one-byte token that is a terminal is MatchOperator's first answer.
+      const Span token = c.lexer.CurrentToken;
+      const int one = token.end - token.start == 1 ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]] : -1;
+      terminal = one >= 0 ? one : MatchOperator(c, k == kOperatorRun ? kOperator : kPunctuator);
       break;
-    case kPunctuatorToken:
-      terminal = MatchOperator(c, kPunctuator);
-      break;
+    }
     default:
       terminal = k;
       break;
