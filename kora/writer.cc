@@ -69,8 +69,14 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
   const std::size_t tables = k.LastTableNumber + 1u;
   const std::size_t code_start = kHeaderSize + kDirectoryEntrySize * tables;
 
-  // Code area: each binding's code once, in the order its first key is met.
-  std::vector<std::uint8_t> code;
+  // Code area: each binding's code once, in the order its first key is met;
+  // copied straight from CodeStore into the image below.
+  struct Piece {
+    std::uint16_t at;
+    std::size_t length;
+  };
+  std::vector<Piece> pieces;
+  std::size_t code_size = 0;
   // Where each binding's code went: only looked up by binding, since the
   // order comes from the key tables.
   std::size_t bound = 0;
@@ -78,20 +84,22 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) bound += node->binding != nullptr;
   }
   CodeOffsets code_offset(bound);
+  pieces.reserve(bound);
   std::vector<std::size_t> entry_count(tables, 0);
   for (std::size_t t = 0; t < tables; ++t) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
       if (node->binding == nullptr) continue;
       ++entry_count[t];
-      if (!code_offset.Add(node->binding, code_start + code.size())) continue;
+      if (!code_offset.Add(node->binding, code_start + code_size)) continue;
       const std::uint16_t at = node->binding->value;
       const std::size_t length = StoredCodeLength(store, at);
-      code.insert(code.end(), store.block.begin() + at, store.block.begin() + at + length);
+      pieces.push_back(Piece{at, length});
+      code_size += length;
     }
   }
-  if (code.size() > kMaxCodeArea) return false;
+  if (code_size > kMaxCodeArea) return false;
 
-  const std::size_t entries_start = code_start + code.size();
+  const std::size_t entries_start = code_start + code_size;
   std::size_t entries = 0;
   for (std::size_t count : entry_count) entries += count;
   const std::size_t delimiters = entries_start + kKeyEntrySize * entries;
@@ -110,7 +118,9 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
     PutWord(image, count);
     first_entry += kKeyEntrySize * count;
   }
-  image.insert(image.end(), code.begin(), code.end());
+  for (const Piece& piece : pieces) {
+    image.insert(image.end(), store.block.begin() + piece.at, store.block.begin() + piece.at + piece.length);
+  }
   for (std::size_t t = 0; t < tables; ++t) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
       if (node->binding == nullptr) continue;
