@@ -65,13 +65,17 @@ const char* EmitUndefined(Compile& c, std::uint16_t name) {
 void AppendCall(Compile& c, const Symbol& symbol, int params) {
   const char* name = kCommandTable[symbol.value].name;
   const std::size_t length = std::strlen(name);
-  std::uint8_t call[kMaxCommandNameLength + 5] = {static_cast<std::uint8_t>(kOpSmallNumber + params), kOpCommandName};
+  const std::size_t size = length + (params > 0 ? 5 : 4);
+  GrowableBuffer& list = c.code.CommandList;
+  GrowBuffer(c, list, list.used + size);
+  std::uint8_t* call = list.block.data() + list.used;
+  call[0] = static_cast<std::uint8_t>(kOpSmallNumber + params);
+  call[1] = kOpCommandName;
   std::memcpy(call + 2, name, length);
-  std::size_t size = length + 2;
-  call[size++] = 0;
-  call[size++] = kOpCallEnd;
-  if (params > 0) call[size++] = kOpCallEnd;
-  AppendBytes(c, c.code.CommandList, call, size);
+  call[length + 2] = 0;
+  call[length + 3] = kOpCallEnd;
+  if (params > 0) call[length + 4] = kOpCallEnd;
+  list.used = static_cast<std::uint16_t>(list.used + size);
 }
 
 // The item of the recorded parameter: a string, a small number in one byte,
@@ -100,18 +104,18 @@ void RecordNumber(Compile& c, std::uint16_t value) {
   ++c.code.ParamCount;
 }
 
-// The text of a string literal without its quotes, decoded; `out_of_range`
-// is set when an escape's value does not fit in a byte.
-std::string DecodeString(std::string_view inner, bool& out_of_range) {
-  std::string out;
+// The text of a string literal without its quotes, decoded and appended to
+// the buffer; `out_of_range` is set when an escape's value does not fit in a
+// byte.
+void DecodeString(Compile& c, GrowableBuffer& out, std::string_view inner, bool& out_of_range) {
   out_of_range = false;
   for (std::size_t i = 0; i < inner.size(); ++i) {
     if (inner[i] != '\\') {
-      out.push_back(inner[i]);
+      AppendByte(c, out, static_cast<std::uint8_t>(inner[i]));
       continue;
     }
     if (i + 1 == inner.size()) {  // a backslash with nothing behind it
-      out.push_back('\\');
+      AppendByte(c, out, '\\');
       break;
     }
     const char escape = inner[++i];
@@ -136,9 +140,8 @@ std::string DecodeString(std::string_view inner, bool& out_of_range) {
       }
     }
     if (value > 255) out_of_range = true;
-    out.push_back(static_cast<char>(value & 0xFF));
+    AppendByte(c, out, static_cast<std::uint8_t>(value & 0xFF));
   }
-  return out;
 }
 
 }  // namespace
@@ -181,18 +184,18 @@ const char* StringParam(Compile& c) {
   if (closed) inner.remove_suffix(1);
 
   bool out_of_range = false;
-  std::string decoded = DecodeString(inner, out_of_range);
   GrowableBuffer& param = c.code.ParamBuffer;
-  const bool character = quote == '\'' && param.used + decoded.size() == 1;
+  const std::size_t base = param.used;
+  DecodeString(c, param, inner, out_of_range);
+  const bool character = quote == '\'' && param.used == 1;
   bool null_character = false;
   if (!character) {
     // Every reader of an OpString item stops at its first zero byte, so the
     // text is cut there and the item stays one item.
-    const std::size_t zero = decoded.find('\0');
-    null_character = zero != std::string::npos;
-    if (null_character) decoded.resize(zero);
+    const void* zero = std::memchr(param.block.data() + base, 0, param.used - base);
+    null_character = zero != nullptr;
+    if (null_character) param.used = static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(zero) - param.block.data());
   }
-  AppendBytes(c, param, reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size());
   AppendByte(c, param, 0);
   c.code.ParamKind = character ? ParamNumber : ParamString;
   ++c.code.ParamCount;

@@ -38,7 +38,7 @@ struct CommandRow {
 
 inline constexpr std::size_t kCommandCount = 214;
 extern const std::array<CommandRow, kCommandCount> kCommandTable;
-// The longest name in kCommandTable, so a call can be assembled in place.
+// The longest name in kCommandTable.
 inline constexpr std::size_t kMaxCommandNameLength = 26;
 
 inline constexpr std::uint16_t kNamePoolSize = 1024;
