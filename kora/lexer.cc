@@ -1,5 +1,7 @@
 #include "lexer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/ascii.h"
@@ -237,14 +239,23 @@ int ScanToken(Compile& c) {
         if (text[p] == '/' && text[p + 1] == '*') {
           // comment = "/*" ... "*/", not nested; the closing star may not be
           // the opening one
+          // the opening one. From star to star: the bytes between are
+          // searched for the end of the text and their line ends counted.
+          const std::size_t size = c.lexer.ScriptText.size();
           std::uint32_t q = p + 2;
           for (;;) {
-            if (text[q] == kEndOfText) {
-              c.lexer.CurrentToken = Span{start, q};
+            const void* star = std::memchr(text + q, '*', size - q);
+            const auto until = star != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(star) - text)
+                                               : static_cast<std::uint32_t>(size);
+            if (const void* end = std::memchr(text + q, kEndOfText, until - q)) {
+              const auto at = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - text);
+              c.lexer.LineNumber += static_cast<std::int32_t>(std::count(text + q, text + at, '\n'));
+              c.lexer.CurrentToken = Span{start, at};
               return -kEndToken;
             }
-            if (text[q] == '*' && text[q + 1] == '/') break;
-            if (text[q] == '\n') ++c.lexer.LineNumber;
+            c.lexer.LineNumber += static_cast<std::int32_t>(std::count(text + q, text + until, '\n'));
+            q = until;
+            if (text[q + 1] == '/') break;
             ++q;
           }
           p = q + 2;

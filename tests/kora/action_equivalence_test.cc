@@ -2,9 +2,10 @@
 // The short cuts of the semantic actions and the lexer, each held to the
 // plain way it replaces: PushName's memory of names it has seen against
 // InternName, SymbolAt against LookupSymbol of the pooled name, the lexer's
-// terminal short cuts against a search of the terminal names, the calls
-// assembled in place against the byte layout built item by item, and macro
-// bodies copied straight from the code store against the body itself.
+// terminal short cuts against a search of the terminal names and its
+// comment skipping against a scan byte by byte, the calls written in place
+// against the byte layout built item by item, and macro bodies copied
+// straight from the code store against the body itself.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -170,6 +171,48 @@ TEST(ActionEquivalence, TerminalShortCutsAgreeWithTheNames) {
       if (a == '/' && b == '*') continue;  // a comment
       const std::string run{a, b};
       EXPECT_EQ(NamedTerminal(std::string(1, a), kOperator), FirstTerminal(run + " ")) << run;
+    }
+  }
+}
+
+// Comments are skipped from star to star: the token after one, and the line
+// it is on, are those of a scan byte by byte.
+TEST(ActionEquivalence, CommentsSkippedFromStarToStarAsByteByByte) {
+  std::mt19937 rng(3);
+  const char* const pieces[] = {"*", "/", "\n", "**", "*/", "/*", "x", " ", "**/", "\n\n", "*\n/"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = "/*";
+    const int count = static_cast<int>(rng() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
+    if (rng() % 3 != 0) text += "*/";
+    text += rng() % 2 ? " a" : "";
+    // The scan byte by byte: blanks and whole comments skipped, up to the
+    // next token or into a comment that the text ends in.
+    std::size_t next = 0;
+    int lines = 1;
+    bool open = false;
+    for (;;) {
+      while (next < text.size() && (text[next] == ' ' || text[next] == '\n')) lines += text[next++] == '\n';
+      if (next + 1 >= text.size() || text[next] != '/' || text[next + 1] != '*') break;
+      std::size_t q = next + 2;
+      for (; q < text.size() && !(text[q] == '*' && q + 1 < text.size() && text[q + 1] == '/'); ++q) {
+        if (text[q] == '\n') ++lines;
+      }
+      if (q >= text.size()) {
+        open = true;
+        break;
+      }
+      next = q + 2;
+    }
+    Compile c;
+    LoadScript(c, text);
+    c.parser.Reporting = false;
+    const int terminal = NextTerminal(c);
+    EXPECT_EQ(lines, c.lexer.LineNumber) << text;
+    EXPECT_EQ(next, c.lexer.CurrentToken.start) << text;  // for an open comment, its opening
+    if (open) {
+      EXPECT_EQ(kEof, terminal) << text;
+      EXPECT_EQ(text.size(), c.lexer.CurrentToken.end) << text;
     }
   }
 }
