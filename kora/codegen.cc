@@ -192,7 +192,7 @@ const char* StringParam(Compile& c) {
   if (!character) {
     // Every reader of an OpString item stops at its first zero byte, so the
     // text is cut there and the item stays one item.
-    const void* zero = std::memchr(param.block.data() + base, 0, param.used - base);
+    const void* zero = param.used > base ? std::memchr(param.block.data() + base, 0, param.used - base) : nullptr;
     null_character = zero != nullptr;
     if (null_character) param.used = static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(zero) - param.block.data());
   }
