@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the two benchmark scripts for kora, each exactly 65520 bytes.
+"""Writes the benchmark scripts for kora.
 
-gen_scripts.py realistic FILE   a large keymap in the style of the example
-                                one: macros, key assignments, prefix keys with
-                                "^" and "@" forms, strings, numbers, comments.
-                                It compiles without errors.
+gen_scripts.py realistic FILE [BYTES]  a large keymap in the style of the
+                                example one: macros, key assignments, prefix
+                                keys with "^" and "@" forms, strings, numbers,
+                                comments; exactly BYTES long (65520 when not
+                                given). It compiles without errors.
 gen_scripts.py adversarial FILE one syntax error after another, each where
-                                most terminals are worth trying.
+                                most terminals are worth trying; 65520 bytes.
+gen_scripts.py errors FILE N    the adversarial pattern with exactly N errors.
 
 The output is the same on every run (a fixed random seed).
 """
@@ -58,7 +60,8 @@ def call_size(name, param=None):
 
 
 class Realistic:
-    def __init__(self):
+    def __init__(self, size=SIZE):
+        self.total = size
         self.rnd = random.Random(1994)
         self.out = []
         self.size = 0
@@ -140,9 +143,9 @@ class Realistic:
         # Bindings keep pace with the text, so the code area fills as the
         # script does; macros and comments take the rest.
         room = True
-        while self.size < SIZE - 600:
+        while self.size < self.total - 600:
             r = self.rnd.random()
-            behind = self.code / CODE_BUDGET < self.size / SIZE
+            behind = self.code / CODE_BUDGET < self.size / self.total
             if room and behind and self.main_keys:
                 if r < 0.15 and self.tables < 90:
                     room = self.prefix_group(self.main_keys.pop())
@@ -154,12 +157,12 @@ class Realistic:
             else:
                 self.macro()
         text = "".join(self.out)
-        pad = SIZE - len(text)
+        pad = self.total - len(text)
         assert pad >= 4
         return text + "/*" + "-" * (pad - 5) + "*/\n"
 
 
-def adversarial():
+def adversarial(errors=None):
     # After a modifier the parser wants a key, and some forty terminals can
     # be one; an empty string is none of them. So every two bytes are one
     # error, and every error tries every key terminal, as an insertion and
@@ -167,6 +170,8 @@ def adversarial():
     # (misplaced END, BEGIN and MACRO, unclosed parameters, stray operators,
     # numbers and strings after each kind of prefix) this one costs the
     # repair the most per byte.
+    if errors is not None:
+        return "CTRL-" + "''" * errors + "\n"
     text = "CTRL-"
     while len(text) + 2 <= SIZE:
         text += "''"
@@ -175,8 +180,15 @@ def adversarial():
 
 def main():
     kind, path = sys.argv[1], sys.argv[2]
-    text = Realistic().run() if kind == "realistic" else adversarial()
-    assert len(text) == SIZE, len(text)
+    if kind == "realistic":
+        size = int(sys.argv[3]) if len(sys.argv) > 3 else SIZE
+        text = Realistic(size).run()
+        assert len(text) == size, len(text)
+    elif kind == "errors":
+        text = adversarial(int(sys.argv[3]))
+    else:
+        text = adversarial()
+        assert len(text) == SIZE, len(text)
     with open(path, "w", newline="\n") as f:
         f.write(text)
 

@@ -3,7 +3,6 @@
 # (or DESTDIR plus the prefix) and nothing outside it.
 include(GNUInstallDirs)
 
-set(KORA_PROGRAMS kora hrcfilt prcfilt libfilt kitprep krbdump msgview)
 install(TARGETS ${KORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET kora-lsp)  # built only where nlohmann-json is found
   install(TARGETS kora-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -144,7 +144,24 @@ int RunFilter(Frame& frame, Converter& converter) {
   for (;;) {
     // The ordinary bytes waiting in the input half, up to the next line end
     // or byte 0, are taken in one go, as far as the line has room.
-    char* stop = FindLineStop(frame.in_next, frame.in_buffer + frame.in_length);
+    char* const in_end = frame.in_buffer + frame.in_length;
+    char* stop = FindLineStop(frame.in_next, in_end);
+    // A whole line in the input half, with no start left from the last
+    // read, goes to the converter where it lies: a byte 0 is put behind
+    // its first kLineLimit characters for the call and the byte there put
+    // back afterwards. The converters keep nothing that points into it.
+    if (frame.line_end == frame.line && stop != in_end && *stop != 0) {
+      const std::size_t length = std::min(static_cast<std::size_t>(stop - frame.in_next), kLineLimit);
+      if (length != 0) {
+        char* const end = frame.in_next + length;
+        const char kept = *end;
+        *end = 0;
+        convert(converter, frame, frame.in_next, length);
+        *end = kept;
+      }
+      frame.in_next = stop + 1;
+      continue;
+    }
     if (stop != frame.in_next) {
       std::size_t keep = std::min(static_cast<std::size_t>(stop - frame.in_next),
                                   static_cast<std::size_t>(line_full - frame.line_end));

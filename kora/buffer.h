@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kora {
@@ -29,8 +30,18 @@ void ResetBuffer(GrowableBuffer& buffer, std::uint16_t capacity);
 // compile as exhausted memory.
 void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed);
 
-// Appends bytes to the end of a buffer, growing it first.
-void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, std::size_t count);
-void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte);
+// Appends bytes to the end of a buffer, growing it first. Inline: the
+// actions append a few bytes at a time, and growing is rare.
+inline void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;
+  if (buffer.used + count > buffer.capacity) GrowBuffer(c, buffer, buffer.used + count);
+  std::memcpy(buffer.block.data() + buffer.used, bytes, count);
+  buffer.used = static_cast<std::uint16_t>(buffer.used + count);
+}
+inline void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte) {
+  if (buffer.used + 1u > buffer.capacity) GrowBuffer(c, buffer, buffer.used + 1u);
+  buffer.block[buffer.used] = byte;
+  buffer.used = static_cast<std::uint16_t>(buffer.used + 1);
+}
 
 }  // namespace kora

@@ -48,46 +48,53 @@ void ClearParam(Compile& c) {
   c.code.ParamCount = 0;
 }
 
-// The name of the call being completed, taken from NameStack.
-std::string PopCallName(Compile& c) { return PoolName(c, PopName(c)); }
+// The name of a call, as a message names it: its text in NamePool,
+// zero-terminated.
+const char* CallName(const Compile& c, std::uint16_t name) { return PoolNameView(c, name).data(); }
 
 // A use of a name that is neither built in nor a macro: the end byte keeps
 // CommandList from being empty, so the assignment does not also report
 // "Nothing defined".
-const char* EmitUndefined(Compile& c, const std::string& name) {
+const char* EmitUndefined(Compile& c, std::uint16_t name) {
   AppendByte(c, c.code.CommandList, kOpEnd);
-  return FormatMessage(c, kUndefinedSymbol, name.c_str());
+  return FormatMessage(c, kUndefinedSymbol, CallName(c, name));
 }
 
 // A call of a built-in command: parameter count, name item, call end, and
 // one more call end after a parameter.
 void AppendCall(Compile& c, const Symbol& symbol, int params) {
   const char* name = kCommandTable[symbol.value].name;
-  std::vector<std::uint8_t> call = {static_cast<std::uint8_t>(kOpSmallNumber + params), kOpCommandName};
-  call.insert(call.end(), name, name + std::strlen(name));
-  call.push_back(0);
-  call.push_back(kOpCallEnd);
-  if (params > 0) call.push_back(kOpCallEnd);
-  AppendBytes(c, c.code.CommandList, call.data(), call.size());
+  const std::size_t length = std::strlen(name);
+  const std::size_t size = length + (params > 0 ? 5 : 4);
+  GrowableBuffer& list = c.code.CommandList;
+  GrowBuffer(c, list, list.used + size);
+  std::uint8_t* call = list.block.data() + list.used;
+  call[0] = static_cast<std::uint8_t>(kOpSmallNumber + params);
+  call[1] = kOpCommandName;
+  std::memcpy(call + 2, name, length);
+  call[length + 2] = 0;
+  call[length + 3] = kOpCallEnd;
+  if (params > 0) call[length + 4] = kOpCallEnd;
+  list.used = static_cast<std::uint16_t>(list.used + size);
 }
 
 // The item of the recorded parameter: a string, a small number in one byte,
 // or a number in its 4-byte form.
 void AppendParamItem(Compile& c) {
   const GrowableBuffer& param = c.code.ParamBuffer;
-  std::vector<std::uint8_t> item;
+  GrowableBuffer& list = c.code.CommandList;
   if (c.code.ParamKind == ParamString) {
-    item.push_back(kOpString);
-    item.insert(item.end(), param.block.begin(), param.block.begin() + param.used);
-  } else {
-    const unsigned value = param.used >= 2 ? param.block[0] | param.block[1] << 8 : 0;
-    if (value <= 9) {
-      item.push_back(static_cast<std::uint8_t>(kOpSmallNumber + value));
-    } else {
-      item = {kOpNumber, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8), 0, 0};
-    }
+    AppendByte(c, list, kOpString);
+    AppendBytes(c, list, param.block.data(), param.used);
+    return;
   }
-  AppendBytes(c, c.code.CommandList, item.data(), item.size());
+  const unsigned value = param.used >= 2 ? param.block[0] | param.block[1] << 8 : 0;
+  if (value <= 9) {
+    AppendByte(c, list, static_cast<std::uint8_t>(kOpSmallNumber + value));
+  } else {
+    const std::uint8_t item[] = {kOpNumber, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8), 0, 0};
+    AppendBytes(c, list, item, sizeof item);
+  }
 }
 
 void RecordNumber(Compile& c, std::uint16_t value) {
@@ -97,18 +104,18 @@ void RecordNumber(Compile& c, std::uint16_t value) {
   ++c.code.ParamCount;
 }
 
-// The text of a string literal without its quotes, decoded; `out_of_range`
-// is set when an escape's value does not fit in a byte.
-std::string DecodeString(std::string_view inner, bool& out_of_range) {
-  std::string out;
+// The text of a string literal without its quotes, decoded and appended to
+// the buffer; `out_of_range` is set when an escape's value does not fit in a
+// byte.
+void DecodeString(Compile& c, GrowableBuffer& out, std::string_view inner, bool& out_of_range) {
   out_of_range = false;
   for (std::size_t i = 0; i < inner.size(); ++i) {
     if (inner[i] != '\\') {
-      out.push_back(inner[i]);
+      AppendByte(c, out, static_cast<std::uint8_t>(inner[i]));
       continue;
     }
     if (i + 1 == inner.size()) {  // a backslash with nothing behind it
-      out.push_back('\\');
+      AppendByte(c, out, '\\');
       break;
     }
     const char escape = inner[++i];
@@ -133,9 +140,8 @@ std::string DecodeString(std::string_view inner, bool& out_of_range) {
       }
     }
     if (value > 255) out_of_range = true;
-    out.push_back(static_cast<char>(value & 0xFF));
+    AppendByte(c, out, static_cast<std::uint8_t>(value & 0xFF));
   }
-  return out;
 }
 
 }  // namespace
@@ -178,18 +184,18 @@ const char* StringParam(Compile& c) {
   if (closed) inner.remove_suffix(1);
 
   bool out_of_range = false;
-  std::string decoded = DecodeString(inner, out_of_range);
   GrowableBuffer& param = c.code.ParamBuffer;
-  const bool character = quote == '\'' && param.used + decoded.size() == 1;
+  const std::size_t base = param.used;
+  DecodeString(c, param, inner, out_of_range);
+  const bool character = quote == '\'' && param.used == 1;
   bool null_character = false;
   if (!character) {
     // Every reader of an OpString item stops at its first zero byte, so the
     // text is cut there and the item stays one item.
-    const std::size_t zero = decoded.find('\0');
-    null_character = zero != std::string::npos;
-    if (null_character) decoded.resize(zero);
+    const void* zero = param.used > base ? std::memchr(param.block.data() + base, 0, param.used - base) : nullptr;
+    null_character = zero != nullptr;
+    if (null_character) param.used = static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(zero) - param.block.data());
   }
-  AppendBytes(c, param, reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size());
   AppendByte(c, param, 0);
   c.code.ParamKind = character ? ParamNumber : ParamString;
   ++c.code.ParamCount;
@@ -201,8 +207,8 @@ const char* StringParam(Compile& c) {
 // macro command = command name: a built-in call, or a macro's code copied in
 // place without its end byte.
 const char* EmitCommand(Compile& c) {
-  const std::string name = PopCallName(c);
-  const Symbol& symbol = *LookupSymbol(c, name);
+  const std::uint16_t name = PopName(c);
+  const Symbol& symbol = *SymbolAt(c, name);
   switch (symbol.kind) {
     case SymbolKind::Undefined:
       return EmitUndefined(c, name);
@@ -210,13 +216,9 @@ const char* EmitCommand(Compile& c) {
       const GrowableBuffer& store = c.names.CodeStore;
       const std::size_t available = symbol.value < store.used ? store.used - symbol.value : 0;
       const std::uint16_t length = CodeLength(store.block.data() + symbol.value, available);
-      if (length > 1) {
-        // Copied through a local block: CommandList and CodeStore are apart,
-        // but a grown block may move.
-        std::vector<std::uint8_t> body(store.block.begin() + symbol.value,
-                                       store.block.begin() + symbol.value + length - 1);
-        AppendBytes(c, c.code.CommandList, body.data(), body.size());
-      }
+      // Copied straight from CodeStore: growing CommandList moves only
+      // CommandList's own block.
+      if (length > 1) AppendBytes(c, c.code.CommandList, store.block.data() + symbol.value, length - 1u);
       return nullptr;
     }
     case SymbolKind::EditorCommand:
@@ -230,8 +232,8 @@ const char* EmitCommand(Compile& c) {
 // macro command = command name "(" parameter ")": a built-in call with its
 // one parameter; macros take no parameters.
 const char* EmitCommandWithParam(Compile& c) {
-  const std::string name = PopCallName(c);
-  const Symbol& symbol = *LookupSymbol(c, name);
+  const std::uint16_t name = PopName(c);
+  const Symbol& symbol = *SymbolAt(c, name);
   if (c.code.ParamKind == ParamNone || c.code.ParamCount > 1) {
     ClearParam(c);
     return FormatMessage(c, kUnsupportedUsage);
@@ -255,11 +257,11 @@ const char* EmitCommandWithParam(Compile& c) {
 
 // macro definition: the body becomes the code of a new name.
 const char* DefineMacro(Compile& c) {
-  const std::string name = PopCallName(c);
-  Symbol& symbol = *LookupSymbol(c, name);
+  const std::uint16_t name = PopName(c);
+  Symbol& symbol = *SymbolAt(c, name);
   if (symbol.kind != SymbolKind::Undefined) {
     ClearCommandList(c);
-    return FormatMessage(c, kMacroRedefinition, name.c_str());
+    return FormatMessage(c, kMacroRedefinition, CallName(c, name));
   }
   DefineCode(symbol, StoreCommandList(c));
   return nullptr;

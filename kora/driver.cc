@@ -1,6 +1,8 @@
 #include "driver.h"
 
+#include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "codegen.h"
@@ -53,10 +55,18 @@ struct DriverStop {
   throw DriverStop{code};
 }
 
+// The script's bytes as read. The block is not cleared first: the reads
+// fill what is used, and the compile copies it at once.
+struct ScriptBytes {
+  std::unique_ptr<std::uint8_t[]> block;
+  std::size_t size = 0;
+  std::string_view Text() const { return std::string_view(reinterpret_cast<const char*>(block.get()), size); }
+};
+
 // Loads the script. A regular file is read to its length, anything else (a
 // FIFO, a device, a file of /proc) to its end: one byte past the limit
 // tells that it is too long. The text-mode rules apply to what was read.
-std::vector<std::uint8_t> ReadScript(Compile& c, const std::string& file) {
+ScriptBytes ReadScript(Compile& c, const std::string& file) {
   const std::string& name = c.driver.InputPath;
   ScriptReader reader;
   if (!OpenScript(reader, file)) {
@@ -70,15 +80,16 @@ std::vector<std::uint8_t> ReadScript(Compile& c, const std::string& file) {
     PrintWithName(c, kTooLarge, name);
     Usage(c, 3);
   }
-  std::vector<std::uint8_t> text;
+  constexpr std::size_t room = static_cast<std::size_t>(kMaxScriptLength) + 1;
+  ScriptBytes text;
   try {
-    text.assign(static_cast<std::size_t>(kMaxScriptLength) + 1, 0);
+    text.block.reset(new std::uint8_t[room]);
   } catch (const std::bad_alloc&) {
     CloseScript(reader);
     Print(c, kNoMemoryForFile);
     throw DriverStop{4};
   }
-  long got = ReadScriptBytes(reader, text.data(), text.size());
+  long got = ReadScriptBytes(reader, text.block.get(), room);
   CloseScript(reader);
   if (got < 0) {
     PrintWithName(c, kReadError, name);
@@ -89,8 +100,8 @@ std::vector<std::uint8_t> ReadScript(Compile& c, const std::string& file) {
     Usage(c, 3);
   }
   bool ended = false;
-  text.resize(KeepTextModeBytes(text.data(), static_cast<std::size_t>(got), ended));
-  if (text.empty()) {
+  text.size = KeepTextModeBytes(text.block.get(), static_cast<std::size_t>(got), ended);
+  if (text.size == 0) {
     PrintWithName(c, kEmpty, name);
     Usage(c, 5);
   }
@@ -112,7 +123,7 @@ void PrepareOutputFile(Compile& c) {
 
 // The command line, the script and the output file, in this order: the
 // script's text, read in text mode.
-std::vector<std::uint8_t> PrepareRun(Compile& c, const std::vector<std::string>& args) {
+ScriptBytes PrepareRun(Compile& c, const std::vector<std::string>& args) {
   Driver& d = c.driver;
   Print(c, kBanner);
   std::vector<std::string> words;
@@ -126,7 +137,7 @@ std::vector<std::uint8_t> PrepareRun(Compile& c, const std::vector<std::string>&
   // Names are printed as they are on disk, so an editor can open the file a
   // message names.
   d.InputPath = ResolveFileName(CompleteFileName(words[cursor.current], ".KRS"));
-  std::vector<std::uint8_t> text = ReadScript(c, d.InputPath);
+  ScriptBytes text = ReadScript(c, d.InputPath);
 
   cursor.NextArgument();
   if (cursor.Remaining() == 0) Usage(c, 1);
@@ -248,9 +259,9 @@ std::string SummaryLine(int result, int lines, ClockTime start, ClockTime end) {
 int RunKora(Compile& c, const std::vector<std::string>& args) {
   int code = 1;
   try {
-    const std::vector<std::uint8_t> text = PrepareRun(c, args);
+    const ScriptBytes text = PrepareRun(c, args);
     c.driver.output = WritePreparedFile;
-    code = CompileText(c, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    code = CompileText(c, text.Text());
   } catch (const DriverStop& stop) {
     code = stop.exit_code;
   } catch (const FatalStop& stop) {

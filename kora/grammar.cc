@@ -131,6 +131,72 @@ ItemSet Closure(ItemSet items) {
 
 // The canonical collection of LR(0) item sets, states numbered in the order
 // they are found (the start state is 0), with each state's transitions.
+namespace {
+
+// Two states act alike when every lookup from them gives the same answer:
+// shift targets, goto targets, and a default reduction that pops as many
+// slots and goes to the same nonterminal (what the rule's action does does
+// not matter to a parse that runs no actions). Each state's class is the
+// lowest state that acts like it.
+void DeriveStateClasses(ParseTables& t) {
+  const auto n = static_cast<std::size_t>(t.state_count);
+  auto reduction = [&t](std::size_t s) {
+    const int rule = t.DefaultReduction[s];
+    return rule <= 0 ? std::pair<int, int>{rule, 0} : std::pair<int, int>{t.RuleLength[rule], t.RuleLhs[rule] + 1};
+  };
+  auto same = [&](std::size_t a, std::size_t b) {
+    return reduction(a) == reduction(b) &&
+           std::equal(t.ShiftOn.begin() + static_cast<std::ptrdiff_t>(a * kTerminalCount),
+                      t.ShiftOn.begin() + static_cast<std::ptrdiff_t>((a + 1) * kTerminalCount),
+                      t.ShiftOn.begin() + static_cast<std::ptrdiff_t>(b * kTerminalCount)) &&
+           std::equal(t.GotoOn.begin() + static_cast<std::ptrdiff_t>(a * kNonterminalCount),
+                      t.GotoOn.begin() + static_cast<std::ptrdiff_t>((a + 1) * kNonterminalCount),
+                      t.GotoOn.begin() + static_cast<std::ptrdiff_t>(b * kNonterminalCount));
+  };
+  t.StateClass.assign(n, 0);
+  for (std::size_t s = 0; s < n; ++s) {
+    std::size_t first = 0;
+    while (first < s && !same(first, s)) ++first;
+    t.StateClass[s] = static_cast<int>(first);
+  }
+}
+
+// A reduction pushes one slot and pops its rule's length. An empty rule's
+// goto is from the state it reduces in; any other rule's is from whatever
+// state lies below, so every state with a goto on its left side is taken
+// as possible. The longest path of such steps, where each path may stop
+// anywhere, bounds the growth; a cycle that grows means there is no bound.
+void DeriveReductionGrowth(ParseTables& t) {
+  const auto n = static_cast<std::size_t>(t.state_count);
+  std::vector<int> growth(n, 0);  // the most growth of reductions from a state
+  for (std::size_t round = 0; round <= n; ++round) {
+    bool changed = false;
+    for (std::size_t s = 0; s < n; ++s) {
+      const int rule = t.DefaultReduction[s];
+      if (rule <= 0) continue;
+      const int step = 1 - t.RuleLength[rule];
+      const auto lhs = static_cast<std::size_t>(t.RuleLhs[rule]);
+      for (std::size_t from = 0; from < n; ++from) {
+        if (t.RuleLength[rule] == 0 && from != s) continue;
+        const int target = t.GotoOn[from * kNonterminalCount + lhs];
+        if (target < 0) continue;
+        const int reach = step + growth[static_cast<std::size_t>(target)];
+        if (reach > growth[s]) {
+          growth[s] = reach;
+          changed = true;
+        }
+      }
+    }
+    if (!changed) {
+      t.ReductionGrowth = *std::max_element(growth.begin(), growth.end());
+      return;
+    }
+  }
+  t.ReductionGrowth = -1;
+}
+
+}  // namespace
+
 ParseTables BuildTables() {
   ParseTables t;
   for (int i = 0; i < kRuleCount; ++i) {
@@ -188,6 +254,8 @@ ParseTables BuildTables() {
       t.GotoOn[s * kNonterminalCount + static_cast<std::size_t>(-t.AccessingSymbol[static_cast<std::size_t>(t.GotoTargets[i])])] = t.GotoTargets[i];
     }
   }
+  DeriveStateClasses(t);
+  DeriveReductionGrowth(t);
   return t;
 }
 

@@ -32,6 +32,14 @@ struct ParseTables {
   // are the target state, or -1.
   std::vector<int> ShiftOn;
   std::vector<int> GotoOn;
+  // For the repair's grouping of trials: the lowest state that acts exactly
+  // as s does (the same shift and goto targets and a default reduction of
+  // the same length and left side, or none in both), so a parse in either
+  // goes on the same way.
+  std::vector<int> StateClass;
+  // The most the stack can grow by the reductions between two shifts, from
+  // any state over any stack; -1 when the tables give no bound.
+  int ReductionGrowth = -1;
 };
 
 // Derives the canonical LR(0) automaton from the grammar.

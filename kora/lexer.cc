@@ -1,5 +1,7 @@
 #include "lexer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/ascii.h"
@@ -68,7 +70,11 @@ std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
 
 bool EqualsName(const std::uint8_t* text, std::size_t length, const char* name) {
   for (std::size_t i = 0; i < length; ++i, ++name) {
-    if (*name == 0 || common::AsciiLower(text[i]) != common::AsciiLower(static_cast<std::uint8_t>(*name))) return false;
+    if (*name == 0) return false;
+    if (text[i] != static_cast<std::uint8_t>(*name) &&
+        common::AsciiLower(text[i]) != common::AsciiLower(static_cast<std::uint8_t>(*name))) {
+      return false;
+    }
   }
   return *name == 0;
 }
@@ -129,8 +135,58 @@ void BuildTerminalTable(Compile& c) {
   }
 }
 
+// The terminal names by length and first letter (in lower case): a word
+// whose length and first letter no name has is no terminal; where one name
+// has them, comparing with it gives the probe's answer. Only where several
+// have them is the table probed.
+struct NameShapes {
+  static constexpr int kNone = -1;
+  static constexpr int kSeveral = -2;
+  int candidate[kLongestTerminalName + 1][256];
+  constexpr NameShapes() : candidate() {
+    for (auto& row : candidate) {
+      for (int& entry : row) entry = kNone;
+    }
+    for (int t = 0; t < kTerminalCount; ++t) {
+      const char* name = kTerminalNames[t];
+      std::size_t length = 0;
+      while (name[length] != 0) ++length;
+      int& entry = candidate[length][static_cast<std::uint8_t>(common::AsciiLower(static_cast<std::uint8_t>(name[0])))];
+      entry = entry == kNone ? t : kSeveral;
+    }
+  }
+  int Candidate(const std::uint8_t* text, std::size_t length) const {
+    return length <= kLongestTerminalName ? candidate[length][common::AsciiLower(text[0])] : kNone;
+  }
+};
+constexpr NameShapes kNameShapes;
+
+// The terminal a one-byte token is, or -1: the probe's answer for a span
+// of one byte, without the probe.
+struct OneByteTerminals {
+  int terminal[256];
+  constexpr OneByteTerminals() : terminal() {
+    for (int& t : terminal) t = -1;
+    for (int t = 0; t < kTerminalCount; ++t) {
+      const char* name = kTerminalNames[t];
+      if (name[0] == 0 || name[1] != 0) continue;
+      for (int b = 0; b < 256; ++b) {
+        if (common::AsciiLower(static_cast<std::uint8_t>(b)) == common::AsciiLower(static_cast<std::uint8_t>(name[0])) &&
+            terminal[b] == -1) {
+          terminal[b] = t;
+        }
+      }
+    }
+  }
+};
+constexpr OneByteTerminals kOneByteTerminals;
+
 int LookupTerminal(const Compile& c, Span span, int fallback) {
   const std::uint8_t* text = c.lexer.ScriptText.data() + span.start;
+  const std::size_t length = span.end - span.start;
+  const int candidate = kNameShapes.Candidate(text, length);
+  if (candidate == NameShapes::kNone) return fallback;
+  if (candidate != NameShapes::kSeveral) return EqualsName(text, length, kTerminalNames[candidate]) ? candidate : fallback;
   int slot = ProbeSlot(c.lexer.TerminalTable, text, span.end - span.start);
   int terminal = c.lexer.TerminalTable[slot];
   return terminal == -1 ? fallback : terminal;
@@ -139,7 +195,8 @@ int LookupTerminal(const Compile& c, Span span, int fallback) {
 int MatchOperator(Compile& c, int fallback) {
   Span& token = c.lexer.CurrentToken;
   for (std::uint32_t end = token.end; end > token.start; --end) {
-    int terminal = LookupTerminal(c, Span{token.start, end}, -1);
+    int terminal = end - token.start == 1 ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]]
+                                          : LookupTerminal(c, Span{token.start, end}, -1);
     if (terminal != -1) {
       token.end = end;
       return terminal;
@@ -171,7 +228,8 @@ int ScanToken(Compile& c) {
         ++p;
         continue;
       case kLetter:
-        while (cls(p) == kLetter || cls(p) == kDigit) ++p;
+        static_assert(kLetter == 0 && kDigit == 1);
+        while (cls(p) <= kDigit) ++p;
         result = kIdentifierToken;
         break;
       case kDigit:
@@ -181,14 +239,23 @@ int ScanToken(Compile& c) {
         if (text[p] == '/' && text[p + 1] == '*') {
           // comment = "/*" ... "*/", not nested; the closing star may not be
           // the opening one
+          // the opening one. From star to star: the bytes between are
+          // searched for the end of the text and their line ends counted.
+          const std::size_t size = c.lexer.ScriptText.size();
           std::uint32_t q = p + 2;
           for (;;) {
-            if (text[q] == kEndOfText) {
-              c.lexer.CurrentToken = Span{start, q};
+            const void* star = std::memchr(text + q, '*', size - q);
+            const auto until = star != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(star) - text)
+                                               : static_cast<std::uint32_t>(size);
+            if (const void* end = std::memchr(text + q, kEndOfText, until - q)) {
+              const auto at = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - text);
+              c.lexer.LineNumber += static_cast<std::int32_t>(std::count(text + q, text + at, '\n'));
+              c.lexer.CurrentToken = Span{start, at};
               return -kEndToken;
             }
-            if (text[q] == '*' && text[q + 1] == '/') break;
-            if (text[q] == '\n') ++c.lexer.LineNumber;
+            c.lexer.LineNumber += static_cast<std::int32_t>(std::count(text + q, text + until, '\n'));
+            q = until;
+            if (text[q + 1] == '/') break;
             ++q;
           }
           p = q + 2;
@@ -279,15 +346,23 @@ int NextTerminal(Compile& c) {
   }
   int terminal;
   switch (k) {
-    case kIdentifierToken:
-      terminal = LookupTerminal(c, c.lexer.CurrentToken, kIdentifier);
+    case kIdentifierToken: {
+      // Most words are no terminal name by their length and first letter.
+      const Span token = c.lexer.CurrentToken;
+      const std::uint8_t* text = c.lexer.ScriptText.data() + token.start;
+      terminal = kNameShapes.Candidate(text, token.end - token.start) == NameShapes::kNone
+                     ? kIdentifier
+                     : LookupTerminal(c, token, kIdentifier);
       break;
+    }
     case kOperatorRun:
-      terminal = MatchOperator(c, kOperator);
+    case kPunctuatorToken: {
+      // A one-byte token that is a terminal is MatchOperator's first answer.
+      const Span token = c.lexer.CurrentToken;
+      const int one = token.end - token.start == 1 ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]] : -1;
+      terminal = one >= 0 ? one : MatchOperator(c, k == kOperatorRun ? kOperator : kPunctuator);
       break;
-    case kPunctuatorToken:
-      terminal = MatchOperator(c, kPunctuator);
-      break;
+    }
     default:
       terminal = k;
       break;

@@ -23,13 +23,16 @@ std::string_view PoolText(const NameTable& names, std::size_t offset) {
 
 // True when the zero-terminated text at a pool position is the name,
 // ignoring letter case; the name holds no zero byte.
+// The zero byte is looked at first: most names of a chain differ in length.
 bool PoolTextIs(const NameTable& names, std::size_t offset, std::string_view name) {
   if (names.NamePool.used - offset < name.size() + 1) return false;
   const std::uint8_t* text = names.NamePool.block.data() + offset;
+  if (text[name.size()] != 0) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (common::AsciiLower(static_cast<char>(text[i])) != common::AsciiLower(name[i])) return false;
+    const char a = static_cast<char>(text[i]);
+    if (a != name[i] && common::AsciiLower(a) != common::AsciiLower(name[i])) return false;
   }
-  return text[name.size()] == 0;
+  return true;
 }
 
 // ORDER: a row's position is the value of its symbol (the row number);
@@ -97,6 +100,13 @@ constexpr CommandRow kCommandRows[] = {
 };
 static_assert(std::size(kCommandRows) == kCommandCount);
 
+constexpr std::size_t LongestCommandName() {
+  std::size_t longest = 0;
+  for (const CommandRow& row : kCommandRows) longest = std::max(longest, std::string_view(row.name).size());
+  return longest;
+}
+static_assert(LongestCommandName() == kMaxCommandNameLength);
+
 constexpr bool EditorCommandsFirst() {
   for (std::size_t row = 0; row < kCommandCount; ++row) {
     if (kCommandRows[row].kind != (row < 114 ? kEd : kEnv)) return false;
@@ -109,9 +119,11 @@ static_assert(EditorCommandsFirst());
 
 const std::array<CommandRow, kCommandCount> kCommandTable = std::to_array(kCommandRows);
 
-std::string PoolName(const Compile& c, std::uint16_t offset) {
-  if (offset >= c.names.NamePool.used) return std::string();
-  return std::string(PoolText(c.names, offset));
+std::string PoolName(const Compile& c, std::uint16_t offset) { return std::string(PoolNameView(c, offset)); }
+
+std::string_view PoolNameView(const Compile& c, std::uint16_t offset) {
+  if (offset >= c.names.NamePool.used) return std::string_view("", 0);
+  return PoolText(c.names, offset);
 }
 
 std::uint8_t NameHash(std::string_view name) {
@@ -131,8 +143,9 @@ constexpr std::size_t kFirstSlots = 8192;  // the vocabulary's 2607 tails, a thi
 
 std::uint64_t HashStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kHashStep; }
 
-std::size_t SlotOf(const TailIndex& index, std::uint64_t hash) {
-  return static_cast<std::size_t>((hash * 0x9e3779b97f4a7c15u) >> 40) & (index.slots.size() - 1);
+// From the tag alone, so a larger table can take the slots over as they are.
+std::size_t SlotOf(const TailIndex& index, std::uint32_t tag) {
+  return static_cast<std::size_t>((tag * 0x9e3779b97f4a7c15u) >> 40) & (index.slots.size() - 1);
 }
 
 // True when the tails at two pool positions have one key.
@@ -148,7 +161,7 @@ bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b, std::size_
 void AddTail(TailIndex& index, const std::uint8_t* pool, std::size_t at, std::size_t length, std::uint64_t hash) {
   const auto tag = static_cast<std::uint32_t>(hash);
   const std::size_t mask = index.slots.size() - 1;
-  for (std::size_t s = SlotOf(index, hash);; s = (s + 1) & mask) {
+  for (std::size_t s = SlotOf(index, tag);; s = (s + 1) & mask) {
     TailIndex::Slot& slot = index.slots[s];
     if (slot.length == 0) {
       slot = TailIndex::Slot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)};
@@ -172,11 +185,20 @@ void IndexPool(NameTable& names) {
   TailIndex& index = names.tails;
   const std::size_t used = names.NamePool.used;
   if (index.slots.empty() || index.covered > used) ResetTails(index, std::max(index.slots.size(), kFirstSlots));
-  // At most half full; a larger table is indexed afresh.
+  // At most half full; a larger table takes over the keys already there
+  // (each is there once, with its lowest offset).
   if (2 * (index.filled + used - index.covered) > index.slots.size()) {
-    std::size_t slots = index.slots.size();
-    while (2 * used > slots) slots *= 2;
-    ResetTails(index, slots);
+    std::size_t size = index.slots.size();
+    while (2 * used > size) size *= 2;
+    std::vector<TailIndex::Slot> old(size, TailIndex::Slot{});
+    old.swap(index.slots);
+    const std::size_t mask = size - 1;
+    for (const TailIndex::Slot& slot : old) {
+      if (slot.length == 0) continue;
+      std::size_t s = SlotOf(index, slot.tag);
+      while (index.slots[s].length != 0) s = (s + 1) & mask;
+      index.slots[s] = slot;
+    }
   }
   const std::uint8_t* pool = names.NamePool.block.data();
   std::size_t start = index.covered;
@@ -184,7 +206,9 @@ void IndexPool(NameTable& names) {
     if (pool[end] != 0) continue;
     std::uint64_t rest = kHashStart;
     for (std::size_t at = end; at-- > start;) {
-      AddTail(index, pool, at, end - at, HashStep(rest, pool[at]));
+      // A looked-up name's first letter is lowered before it is compared,
+      // so a tail that begins with a capital is never found: not indexed.
+      if (pool[at] < 'A' || pool[at] > 'Z') AddTail(index, pool, at, end - at, HashStep(rest, pool[at]));
       rest = HashStep(rest, static_cast<std::uint8_t>(common::AsciiLower(static_cast<char>(pool[at]))));
     }
     start = end + 1;
@@ -213,7 +237,7 @@ std::size_t FindInPool(NameTable& names, std::string_view name) {
   const TailIndex& index = names.tails;
   const auto tag = static_cast<std::uint32_t>(hash);
   const std::size_t mask = index.slots.size() - 1;
-  for (std::size_t s = SlotOf(index, hash); index.slots[s].length != 0; s = (s + 1) & mask) {
+  for (std::size_t s = SlotOf(index, tag); index.slots[s].length != 0; s = (s + 1) & mask) {
     const TailIndex::Slot& slot = index.slots[s];
     if (slot.tag == tag && slot.length == name.size() && names.NamePool.block[slot.offset] == first &&
         PoolTextIs(names, slot.offset, name)) {
@@ -244,18 +268,57 @@ std::uint16_t InternName(Compile& c, std::string_view name) {
   return offset;
 }
 
-Symbol* LookupSymbol(Compile& c, std::string_view name) {
-  name = name.substr(0, name.find('\0'));
+namespace {
+
+// LookupSymbol, given the name's InternName offset when it is known.
+Symbol* FindOrAddSymbol(Compile& c, std::string_view name, const std::uint16_t* interned) {
   Symbol*& head = c.names.SymbolTable[NameHash(name)];
   for (Symbol* symbol = head; symbol != nullptr; symbol = symbol->next) {
     if (PoolTextIs(c.names, symbol->name, name)) return symbol;
   }
-  const std::uint16_t offset = InternName(c, name);
+  const std::uint16_t offset = interned != nullptr ? *interned : InternName(c, name);
   Symbol& symbol = c.names.symbols.emplace_back();
   symbol.name = offset;
   symbol.next = head;
   head = &symbol;
   return &symbol;
+}
+
+}  // namespace
+
+Symbol* LookupSymbol(Compile& c, std::string_view name) {
+  return FindOrAddSymbol(c, name.substr(0, name.find('\0')), nullptr);
+}
+
+namespace {
+
+std::size_t KnownSlot(const std::vector<NameTable::KnownSymbol>& slots, std::uint16_t offset) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t s = (offset * 0x9e3779b9u >> 16) & mask;
+  while (slots[s].symbol != nullptr && slots[s].offset != offset) s = (s + 1) & mask;
+  return s;
+}
+
+}  // namespace
+
+Symbol* SymbolAt(Compile& c, std::uint16_t offset) {
+  NameTable& names = c.names;
+  if (names.symbol_at.empty()) names.symbol_at.assign(64, NameTable::KnownSymbol{});
+  std::size_t s = KnownSlot(names.symbol_at, offset);
+  if (names.symbol_at[s].symbol != nullptr) return names.symbol_at[s].symbol;
+  // InternName gave the offset, so it gives it again for the text there:
+  // the text has the same key (its first letter is stored in lower case).
+  Symbol* symbol = FindOrAddSymbol(c, PoolNameView(c, offset), &offset);
+  names.symbol_at[s] = NameTable::KnownSymbol{offset, symbol};
+  // At most half full: a larger table takes the entries over.
+  if (2 * ++names.symbols_known > names.symbol_at.size()) {
+    std::vector<NameTable::KnownSymbol> old(2 * names.symbol_at.size(), NameTable::KnownSymbol{});
+    old.swap(names.symbol_at);
+    for (const NameTable::KnownSymbol& known : old) {
+      if (known.symbol != nullptr) names.symbol_at[KnownSlot(names.symbol_at, known.offset)] = known;
+    }
+  }
+  return symbol;
 }
 
 Symbol* NewBinding(Compile& c) { return &c.names.symbols.emplace_back(); }
@@ -272,10 +335,71 @@ void DefineCode(Symbol& symbol, std::uint16_t code) {
   symbol.value = code;
 }
 
+namespace {
+
+constexpr std::size_t kExactSlots = 1024;
+
+// Eight bytes at a time: any hash will do, the bytes are compared anyway.
+std::uint32_t ExactHash(std::string_view name) {
+  std::uint64_t hash = name.size();
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + i, 8);
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, name.data() + i, name.size() - i);
+  hash = (hash ^ rest) * 0x9e3779b97f4a7c15u;
+  return static_cast<std::uint32_t>(hash >> 32);
+}
+
+std::size_t ExactSlot(const ExactNames& exact, std::uint32_t hash) {
+  return (hash * 0x9e3779b9u >> 8) & (exact.slots.size() - 1);
+}
+
+// InternName, answered from ExactNames when these bytes were seen before.
+std::uint16_t InternSeenName(Compile& c, std::string_view name) {
+  ExactNames& exact = c.names.exact;
+  if (exact.slots.empty()) exact.slots.assign(kExactSlots, ExactNames::Slot{});
+  // Names longer than a pool offset can count are left to InternName.
+  if (name.empty() || name.size() > 0xFFFF) return InternName(c, name);
+  const std::uint32_t hash = ExactHash(name);
+  const std::size_t mask = exact.slots.size() - 1;
+  std::size_t s = ExactSlot(exact, hash);
+  for (; exact.slots[s].length != 0; s = (s + 1) & mask) {
+    const ExactNames::Slot& slot = exact.slots[s];
+    if (slot.hash == hash && slot.length == name.size() &&
+        std::memcmp(exact.bytes.data() + slot.at, name.data(), name.size()) == 0) {
+      return slot.offset;
+    }
+  }
+  const std::uint16_t offset = InternName(c, name);
+  exact.slots[s] = ExactNames::Slot{hash, static_cast<std::uint32_t>(exact.bytes.size()),
+                                    static_cast<std::uint16_t>(name.size()), offset};
+  exact.bytes.append(name);
+  // At most half full: a larger table takes the slots over.
+  if (2 * ++exact.filled > exact.slots.size()) {
+    std::vector<ExactNames::Slot> old(2 * exact.slots.size(), ExactNames::Slot{});
+    old.swap(exact.slots);
+    const std::size_t larger = exact.slots.size() - 1;
+    for (const ExactNames::Slot& slot : old) {
+      if (slot.length == 0) continue;
+      std::size_t t = ExactSlot(exact, slot.hash);
+      while (exact.slots[t].length != 0) t = (t + 1) & larger;
+      exact.slots[t] = slot;
+    }
+  }
+  return offset;
+}
+
+}  // namespace
+
 std::uint16_t PushName(Compile& c, std::string_view name) {
   GrowableBuffer& stack = c.names.NameStack;
   GrowBuffer(c, stack, stack.used + 2);
-  const std::uint16_t offset = InternName(c, name);
+  const std::uint16_t offset = InternSeenName(c, name);
   stack.block[stack.used] = static_cast<std::uint8_t>(offset & 0xFF);
   stack.block[stack.used + 1] = static_cast<std::uint8_t>(offset >> 8);
   stack.used = static_cast<std::uint16_t>(stack.used + 2);
@@ -303,6 +427,9 @@ void InitNameTable(Compile& c) {
   ResetBuffer(names.NameStack, 2 * kNameStackEntries);
   names.SymbolTable.fill(nullptr);
   names.symbols.clear();
+  names.symbol_at.clear();
+  names.symbols_known = 0;
+  names.exact = ExactNames{};
   ResetTails(names.tails, kFirstSlots);
   for (std::size_t row = 0; row < kCommandTable.size(); ++row) {
     Symbol* symbol = LookupSymbol(c, kCommandTable[row].name);

@@ -38,6 +38,8 @@ struct CommandRow {
 
 inline constexpr std::size_t kCommandCount = 214;
 extern const std::array<CommandRow, kCommandCount> kCommandTable;
+// The longest name in kCommandTable.
+inline constexpr std::size_t kMaxCommandNameLength = 26;
 
 inline constexpr std::uint16_t kNamePoolSize = 1024;
 // SymbolTable chains, one for each value of NameHash.
@@ -60,6 +62,22 @@ struct TailIndex {
   std::size_t covered = 0;  // NamePool bytes indexed so far
 };
 
+// The names PushName was given, byte for byte, each with the offset
+// InternName gave it: InternName's answer for a name never changes (the
+// pool only grows at its end), so the same bytes need no second lookup.
+// Open addressing; a slot of length 0 is free.
+struct ExactNames {
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t at = 0;  // where its bytes are in `bytes`
+    std::uint16_t length = 0;
+    std::uint16_t offset = 0;
+  };
+  std::vector<Slot> slots;
+  std::string bytes;
+  std::size_t filled = 0;
+};
+
 struct NameTable {
   GrowableBuffer NamePool;     // zero-terminated names; offset 0 is the empty name
   GrowableBuffer CodeStore;    // finished code sequences
@@ -67,10 +85,22 @@ struct NameTable {
   std::array<Symbol*, kSymbolChains> SymbolTable{};
   std::deque<Symbol> symbols;  // every Symbol record; a deque keeps them in place
   TailIndex tails;             // finds names in NamePool without scanning it
+  ExactNames exact;            // PushName's names as given
+  // SymbolAt's answers by NamePool offset: open addressing, a slot with
+  // no symbol is free.
+  struct KnownSymbol {
+    std::uint16_t offset = 0;
+    Symbol* symbol = nullptr;
+  };
+  std::vector<KnownSymbol> symbol_at;
+  std::size_t symbols_known = 0;
 };
 
 // The name at a NamePool offset.
 std::string PoolName(const Compile& c, std::uint16_t offset);
+// The same in place: the pool's bytes, followed by a zero byte when the
+// offset is inside the pool (valid until the pool grows).
+std::string_view PoolNameView(const Compile& c, std::uint16_t offset);
 
 // 0 to kSymbolChains - 1; upper- and lower-case letters hash alike.
 std::uint8_t NameHash(std::string_view name);
@@ -80,6 +110,12 @@ std::uint16_t InternName(Compile& c, std::string_view name);
 
 // The symbol of a name, ignoring letter case; a new name gets an Undefined one.
 Symbol* LookupSymbol(Compile& c, std::string_view name);
+
+// LookupSymbol of the name at a NamePool offset that InternName or
+// PushName gave, remembered per offset: a
+// name's symbol never changes once it has one (a symbol is added only for
+// a name that has none, and pool bytes are never rewritten).
+Symbol* SymbolAt(Compile& c, std::uint16_t offset);
 
 // A new unnamed symbol with every field zero.
 Symbol* NewBinding(Compile& c);

@@ -24,6 +24,8 @@ ParseTables Load() {
   t.DefaultReduction = AsVector(kDefaultReduction);
   t.ShiftOn = AsVector(kShiftOn);
   t.GotoOn = AsVector(kGotoOn);
+  t.StateClass = AsVector(kStateClass);
+  t.ReductionGrowth = kReductionGrowth;
   for (int i = 0; i < kRuleCount; ++i) {
     t.RuleLength[i] = kRuleLength[i];
     t.RuleLhs[i] = kRuleLhs[i];

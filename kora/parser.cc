@@ -39,7 +39,7 @@ bool TryShift(Compile& c) {
   Parser& p = c.parser;
   const int target = t.ShiftOn[static_cast<std::size_t>(p.CurrentState * kTerminalCount + p.Lookahead)];
   if (target < 0) return false;
-  if (p.Reporting) RunLoggedActions(c);
+  if (p.Reporting && p.LogEnd != 0) RunLoggedActions(c);
   p.ShiftedToken = c.lexer.CurrentToken;
   p.LogEnd = 0;
   if (p.Top == kStackLimit) ParserStackOverflow(c);

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   PutArray(out, "kRuleLength", t.RuleLength, kora::kRuleCount);
   PutArray(out, "kRuleLhs", t.RuleLhs, kora::kRuleCount);
   PutArray(out, "kRuleAction", t.RuleAction, kora::kRuleCount);
+  PutArray(out, "kStateClass", t.StateClass);
+  std::fprintf(out, "const int kReductionGrowth = %d;\n", t.ReductionGrowth);
   bool ok = std::fclose(out) == 0;
   if (!ok || std::rename(temp.c_str(), argv[1]) != 0) {
     std::perror(argv[1]);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <cstdint>
 
 #include "actions.h"
 #include "compile.h"
@@ -29,6 +29,38 @@ std::size_t StoredCodeLength(const GrowableBuffer& store, std::uint16_t offset) 
   return CodeLength(store.block.data() + offset, store.used - offset);
 }
 
+// The code offset of each binding, by the binding's address: open
+// addressing in a table at least twice as large as the bindings.
+class CodeOffsets {
+ public:
+  explicit CodeOffsets(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.assign(size, Slot{});
+  }
+  // False when the binding is there already.
+  bool Add(const Symbol* binding, std::size_t offset) {
+    Slot& slot = SlotOf(binding);
+    if (slot.binding != nullptr) return false;
+    slot = Slot{binding, offset};
+    return true;
+  }
+  std::size_t Find(const Symbol* binding) { return SlotOf(binding).offset; }
+
+ private:
+  struct Slot {
+    const Symbol* binding = nullptr;
+    std::size_t offset = 0;
+  };
+  Slot& SlotOf(const Symbol* binding) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t s = (reinterpret_cast<std::uintptr_t>(binding) * 0x9e3779b97f4a7c15u >> 32) & mask;
+    while (slots_[s].binding != nullptr && slots_[s].binding != binding) s = (s + 1) & mask;
+    return slots_[s];
+  }
+  std::vector<Slot> slots_;
+};
+
 }  // namespace
 
 bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
@@ -37,24 +69,37 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
   const std::size_t tables = k.LastTableNumber + 1u;
   const std::size_t code_start = kHeaderSize + kDirectoryEntrySize * tables;
 
-  // Code area: each binding's code once, in the order its first key is met.
-  std::vector<std::uint8_t> code;
-  std::map<const Symbol*, std::size_t> code_offset;
+  // Code area: each binding's code once, in the order its first key is met;
+  // copied straight from CodeStore into the image below.
+  struct Piece {
+    std::uint16_t at;
+    std::size_t length;
+  };
+  std::vector<Piece> pieces;
+  std::size_t code_size = 0;
+  // Where each binding's code went: only looked up by binding, since the
+  // order comes from the key tables.
+  std::size_t bound = 0;
+  for (std::size_t t = 0; t < tables; ++t) {
+    for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) bound += node->binding != nullptr;
+  }
+  CodeOffsets code_offset(bound);
+  pieces.reserve(bound);
   std::vector<std::size_t> entry_count(tables, 0);
   for (std::size_t t = 0; t < tables; ++t) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
       if (node->binding == nullptr) continue;
       ++entry_count[t];
-      if (code_offset.count(node->binding) != 0) continue;
-      code_offset[node->binding] = code_start + code.size();
+      if (!code_offset.Add(node->binding, code_start + code_size)) continue;
       const std::uint16_t at = node->binding->value;
       const std::size_t length = StoredCodeLength(store, at);
-      code.insert(code.end(), store.block.begin() + at, store.block.begin() + at + length);
+      pieces.push_back(Piece{at, length});
+      code_size += length;
     }
   }
-  if (code.size() > kMaxCodeArea) return false;
+  if (code_size > kMaxCodeArea) return false;
 
-  const std::size_t entries_start = code_start + code.size();
+  const std::size_t entries_start = code_start + code_size;
   std::size_t entries = 0;
   for (std::size_t count : entry_count) entries += count;
   const std::size_t delimiters = entries_start + kKeyEntrySize * entries;
@@ -73,12 +118,14 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
     PutWord(image, count);
     first_entry += kKeyEntrySize * count;
   }
-  image.insert(image.end(), code.begin(), code.end());
+  for (const Piece& piece : pieces) {
+    image.insert(image.end(), store.block.begin() + piece.at, store.block.begin() + piece.at + piece.length);
+  }
   for (std::size_t t = 0; t < tables; ++t) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {
       if (node->binding == nullptr) continue;
       PutWord(image, node->key);
-      PutWord(image, code_offset[node->binding]);
+      PutWord(image, code_offset.Find(node->binding));
     }
   }
   image.insert(image.end(), kDelimiterPairs.begin(), kDelimiterPairs.end());

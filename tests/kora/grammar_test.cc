@@ -51,6 +51,8 @@ TEST(Automaton, BuiltTablesAreTheDerivedOnes) {
   EXPECT_EQ(derived.DefaultReduction, built.DefaultReduction);
   EXPECT_EQ(derived.ShiftOn, built.ShiftOn);
   EXPECT_EQ(derived.GotoOn, built.GotoOn);
+  EXPECT_EQ(derived.StateClass, built.StateClass);
+  EXPECT_EQ(derived.ReductionGrowth, built.ReductionGrowth);
   for (int r = 0; r < kRuleCount; ++r) {
     EXPECT_EQ(derived.RuleLength[r], built.RuleLength[r]) << r;
     EXPECT_EQ(derived.RuleLhs[r], built.RuleLhs[r]) << r;
