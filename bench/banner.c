@@ -5,9 +5,10 @@
 #include <stdio.h>
 
 int main(void) {
-  fputs("Kora Version 1.0  Copyright (c) 2026 The Kora Authors\n"
-        "\n  Zelvo Editor Macro Language Compiler\n"
-        "  Syntax: KORA <input-file>[.KRS] <config-file>[.KRB]\n\n",
-        stdout);
+  fputs(
+      "Kora Version 1.0  Copyright (c) 2026 The Kora Authors\n"
+      "\n  Zelvo Editor Macro Language Compiler\n"
+      "  Syntax: KORA <input-file>[.KRS] <config-file>[.KRB]\n\n",
+      stdout);
   return 1;
 }

@@ -76,30 +76,37 @@ int main(int argc, char** argv) {
   send({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}});
   send({{"jsonrpc", "2.0"},
         {"method", "textDocument/didOpen"},
-        {"params", {{"textDocument", {{"uri", uri}, {"languageId", "kora"}, {"version", 1}, {"text", script}}}}}});
+        {"params",
+         {{"textDocument",
+           {{"uri", uri}, {"languageId", "kora"}, {"version", 1}, {"text", script}}}}}});
 
   // The change: one letter inside the first comment, turned back and forth,
   // so the script keeps its size.
   const std::size_t open = script.find("/*");
   std::size_t at = open == std::string::npos ? script.size() : open + 2;
-  while (at < script.size() && !std::isalpha(static_cast<unsigned char>(script[at])) && script.compare(at, 2, "*/") != 0) ++at;
+  while (at < script.size() && !std::isalpha(static_cast<unsigned char>(script[at])) &&
+         script.compare(at, 2, "*/") != 0)
+    ++at;
   if (at >= script.size() || !std::isalpha(static_cast<unsigned char>(script[at]))) {
     std::fprintf(stderr, "bench_lsp: the script needs a comment with a letter in it\n");
     return 2;
   }
-  const std::size_t line = static_cast<std::size_t>(std::count(script.begin(), script.begin() + at, '\n'));
+  const std::size_t line =
+      static_cast<std::size_t>(std::count(script.begin(), script.begin() + at, '\n'));
   const std::size_t column = at - (script.rfind('\n', at) + 1);
   std::string text = script;
   std::vector<double> compiles;
   std::vector<double> latencies;
   long early = 0;
   for (int i = 0; i < changes; ++i) {
-    const json range = {{"start", {{"line", line}, {"character", column}}}, {"end", {{"line", line}, {"character", column + 1}}}};
+    const json range = {{"start", {{"line", line}, {"character", column}}},
+                        {"end", {{"line", line}, {"character", column + 1}}}};
     const std::string message =
         lsp::Frame(json{{"jsonrpc", "2.0"},
                         {"method", "textDocument/didChange"},
-                        {"params", {{"textDocument", {{"uri", uri}, {"version", i + 2}}},
-                                    {"contentChanges", {{{"range", range}, {"text", i % 2 ? "x" : "y"}}}}}}}
+                        {"params",
+                         {{"textDocument", {{"uri", uri}, {"version", i + 2}}},
+                          {"contentChanges", {{{"range", range}, {"text", i % 2 ? "x" : "y"}}}}}}}
                        .dump());
     const std::size_t before = publications;
     const auto start = Clock::now();

@@ -8,8 +8,12 @@
 
 namespace common {
 
-inline constexpr char AsciiUpper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; }
-inline constexpr char AsciiLower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; }
+inline constexpr char AsciiUpper(char ch) {
+  return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+}
+inline constexpr char AsciiLower(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+}
 
 inline constexpr unsigned char AsciiLower(unsigned char ch) {
   return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch + 32) : ch;
@@ -18,7 +22,9 @@ inline constexpr unsigned char AsciiUpper(unsigned char ch) {
   return ch >= 'a' && ch <= 'z' ? static_cast<unsigned char>(ch - 32) : ch;
 }
 
-inline constexpr bool IsAsciiLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+inline constexpr bool IsAsciiLetter(unsigned char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
 inline constexpr bool IsAsciiDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
 
 inline std::string AsciiUpper(std::string text) {

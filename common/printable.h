@@ -14,7 +14,9 @@
 
 namespace common {
 
-inline constexpr bool IsShownEscaped(unsigned char ch) { return (ch < 0x20 && ch != '\t') || ch == 0x7F; }
+inline constexpr bool IsShownEscaped(unsigned char ch) {
+  return (ch < 0x20 && ch != '\t') || ch == 0x7F;
+}
 
 // Appends `raw` to `out`, each control byte as \ooo.
 inline void AppendPrintable(std::string& out, std::string_view raw) {
@@ -24,7 +26,8 @@ inline void AppendPrintable(std::string& out, std::string_view raw) {
       out += ch;
       continue;
     }
-    const char escaped[4] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+    const char escaped[4] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                             static_cast<char>('0' + ((byte >> 3) & 7)),
                              static_cast<char>('0' + (byte & 7))};
     out.append(escaped, 4);
   }

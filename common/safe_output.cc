@@ -257,12 +257,14 @@ std::string TemporaryName(std::string_view prefix) {
   static std::uint64_t counter = 0;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec) << 30 ^
+  std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
+                    static_cast<std::uint64_t>(now.tv_sec) << 30 ^
                     static_cast<std::uint64_t>(getpid()) << 40 ^ ++counter * 0x9E3779B97F4A7C15ull;
   x ^= x >> 31;
   x *= 0xBF58476D1CE4E5B9ull;
   x ^= x >> 27;
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string name(prefix);
   for (int i = 0; i < 6; ++i) {
     name += kLetters[x % 62];
@@ -353,7 +355,8 @@ SafeOutput::Found SafeOutput::FindTarget(const std::string& path, std::optional<
   }
   // Held open for its attributes: reading is enough, writing is allowed.
   target_fd_ = openat(dir_fd_, name_.c_str(), O_RDONLY | kExistingOpen);
-  if (target_fd_ < 0 && errno == EACCES) target_fd_ = openat(dir_fd_, name_.c_str(), O_WRONLY | kExistingOpen);
+  if (target_fd_ < 0 && errno == EACCES)
+    target_fd_ = openat(dir_fd_, name_.c_str(), O_WRONLY | kExistingOpen);
   if (target_fd_ < 0) {
     error_ = errno;
     return errno == ENOENT || errno == ELOOP ? Found::Retry : Found::Refused;
@@ -366,11 +369,13 @@ SafeOutput::Found SafeOutput::FindTarget(const std::string& path, std::optional<
   return Found::Ready;
 }
 
-Prepared SafeOutput::Prepare(const std::string& path, std::string_view temp_prefix, std::optional<FileId> input) {
+Prepared SafeOutput::Prepare(const std::string& path, std::string_view temp_prefix,
+                             std::optional<FileId> input) {
   Abort();
   error_ = 0;
   Found found = Found::Retry;
-  for (int attempt = 0; attempt < kRaceAttempts && found == Found::Retry; ++attempt) found = FindTarget(path, input);
+  for (int attempt = 0; attempt < kRaceAttempts && found == Found::Retry; ++attempt)
+    found = FindTarget(path, input);
   if (found != Found::Ready) {
     Close();
     return found == Found::IsInput ? Prepared::IsInput : Prepared::Refused;
@@ -386,7 +391,8 @@ Prepared SafeOutput::Prepare(const std::string& path, std::string_view temp_pref
       errno = ENFILE;
       break;
     }
-    temp_fd_ = openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode);
+    temp_fd_ = openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      create_mode);
     if (temp_fd_ >= 0) {
       temp_name_ = name;
       return Prepared::Ready;

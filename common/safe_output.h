@@ -80,13 +80,13 @@ class SafeOutput {
   Found FindTarget(const std::string& path, std::optional<FileId> input);
   void Close();
 
-  int dir_fd_ = -1;       // the directory the file is in
-  std::string name_;      // its name there, after the links that were followed
+  int dir_fd_ = -1;   // the directory the file is in
+  std::string name_;  // its name there, after the links that were followed
   std::optional<FileId> existing_;
-  int target_fd_ = -1;    // the existing file: its attributes, or written in place
-  std::string temp_name_; // the temporary's name in dir_fd_
+  int target_fd_ = -1;     // the existing file: its attributes, or written in place
+  std::string temp_name_;  // the temporary's name in dir_fd_
   int temp_fd_ = -1;
-  int cleanup_slot_ = -1; // the temporary's entry for the signal handler
+  int cleanup_slot_ = -1;  // the temporary's entry for the signal handler
   bool in_place_ = false;
   int error_ = 0;
 };

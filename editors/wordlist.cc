@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
   }
   std::string listing;
   for (const WordList& list : CompilerWords()) {
-    for (const std::string& word : list.words) listing += std::string(list.kind) + " " + word + "\n";
+    for (const std::string& word : list.words)
+      listing += std::string(list.kind) + " " + word + "\n";
   }
   std::fwrite(listing.data(), 1, listing.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -24,7 +24,9 @@ struct LastFile {
   // remembers them, unless they equal the remembered name (whole names,
   // case distinct) and that is not empty.
   void Announce(Frame& frame, const char* text, std::int32_t size) {
-    if (length != 0 && length == size && std::memcmp(name, text, static_cast<std::size_t>(size)) == 0) return;
+    if (length != 0 && length == size &&
+        std::memcmp(name, text, static_cast<std::size_t>(size)) == 0)
+      return;
     PutNewFile(frame, text, size);
     std::memcpy(name, text, static_cast<std::size_t>(size));
     length = size;

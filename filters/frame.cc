@@ -89,7 +89,8 @@ inline char* FindLineStop(char* p, char* end) {
   const __m128i cr = _mm_set1_epi8('\r');
   while (end - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, lf)),
+                               _mm_cmpeq_epi8(v, cr));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (mask != 0) return p + std::countr_zero(mask);
     p += 16;
@@ -103,7 +104,8 @@ inline char* FindLineStop(char* p, char* end) {
     while (end - p >= 8) {
       std::uint64_t v;
       std::memcpy(&v, p, 8);
-      std::uint64_t mask = zero_bytes(v) | zero_bytes(v ^ (kOnes * '\n')) | zero_bytes(v ^ (kOnes * '\r'));
+      std::uint64_t mask =
+          zero_bytes(v) | zero_bytes(v ^ (kOnes * '\n')) | zero_bytes(v ^ (kOnes * '\r'));
       if (mask != 0) return p + (std::countr_zero(mask) >> 3);
       p += 8;
     }
@@ -117,7 +119,8 @@ inline char* FindLineStop(char* p, char* end) {
 void PutSplit(Frame& frame, const char* bytes, std::int32_t count) {
   while (count > 0) {
     std::uint32_t room = static_cast<std::uint32_t>(frame.out_buffer + kBlockSize - frame.out_next);
-    std::uint32_t n = static_cast<std::uint32_t>(count) < room ? static_cast<std::uint32_t>(count) : room;
+    std::uint32_t n =
+        static_cast<std::uint32_t>(count) < room ? static_cast<std::uint32_t>(count) : room;
     std::memcpy(frame.out_next, bytes, n);
     frame.out_next += n;
     bytes += n;
@@ -151,7 +154,8 @@ int RunFilter(Frame& frame, Converter& converter) {
     // its first kLineLimit characters for the call and the byte there put
     // back afterwards. The converters keep nothing that points into it.
     if (frame.line_end == frame.line && stop != in_end && *stop != 0) {
-      const std::size_t length = std::min(static_cast<std::size_t>(stop - frame.in_next), kLineLimit);
+      const std::size_t length =
+          std::min(static_cast<std::size_t>(stop - frame.in_next), kLineLimit);
       if (length != 0) {
         char* const end = frame.in_next + length;
         const char kept = *end;
@@ -175,7 +179,8 @@ int RunFilter(Frame& frame, Converter& converter) {
     if (c == '\r' || c == '\n') {
       if (frame.line_end != frame.line) {
         *frame.line_end = 0;
-        convert(converter, frame, frame.line, static_cast<std::size_t>(frame.line_end - frame.line));
+        convert(converter, frame, frame.line,
+                static_cast<std::size_t>(frame.line_end - frame.line));
         frame.line_end = frame.line;
       }
     } else if (frame.line_end < line_full) {

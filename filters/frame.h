@@ -47,11 +47,11 @@ struct Frame {
   explicit Frame(Io& system) : io(system) {}
 
   Io& io;
-  char* in_buffer = nullptr;    // the one buffer; its first half holds input
-  char* out_buffer = nullptr;   // in_buffer + kBlockSize: the output half
-  std::uint32_t in_length = 0;  // bytes the last read put in the input half
-  char* in_next = nullptr;      // the next input byte to hand out
-  char* out_next = nullptr;     // the next free byte of the output half
+  char* in_buffer = nullptr;       // the one buffer; its first half holds input
+  char* out_buffer = nullptr;      // in_buffer + kBlockSize: the output half
+  std::uint32_t in_length = 0;     // bytes the last read put in the input half
+  char* in_next = nullptr;         // the next input byte to hand out
+  char* out_next = nullptr;        // the next free byte of the output half
   char line[kLineLimit + 1] = {};  // the line being assembled, then a byte 0
   char* line_end = nullptr;        // the next free position in `line`
   bool output_lost = false;        // a write failed: nothing more is written

@@ -26,7 +26,7 @@ void ConvertLine(Converter& self, Frame& frame, const char* line, std::size_t le
   }
   if (colon_space && !colon_space_hyphen) {
     // A positioned message; the word before the first space is not used.
-    if (StartsWith(line, "Syntax:")) return;  // the usage line
+    if (StartsWith(line, "Syntax:")) return;        // the usage line
     const char* name = std::strchr(line, ' ') + 1;  // ": " holds a space
     const char* name_end = std::strchr(name, ' ');
     if (name_end == nullptr) return;  // no space after the name: nothing

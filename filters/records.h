@@ -22,7 +22,8 @@ inline void PutNewFile(Frame& frame, const char* name, std::int32_t length) {
 // A MsgText record at column 1: the kind byte, the line number and the
 // column (16 bits each, low byte first), then the text from `text` up to the
 // byte 0 at `text_end` and that byte.
-inline void PutText(Frame& frame, std::uint16_t line_number, const char* text, const char* text_end) {
+inline void PutText(Frame& frame, std::uint16_t line_number, const char* text,
+                    const char* text_end) {
   const char head[5] = {static_cast<char>(kora::kMsgText), static_cast<char>(line_number & 0xFF),
                         static_cast<char>(line_number >> 8), 1, 0};
   Put(frame, head, 5);

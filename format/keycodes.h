@@ -28,14 +28,15 @@ struct KeyName {
 // Named keys; "esc" and "space" are the plain characters 27 and 32, while
 // "star", "minus" and "plus" are keys of their own (the keypad's).
 inline constexpr KeyName kKeyNameTable[] = {
-    {"home", 14036}, {"end", 14035},   {"pgup", 14033},   {"pgdn", 14034}, {"lfar", 14037},
-    {"rgar", 14039}, {"upar", 14038},  {"dnar", 14040},   {"ins", 14045},  {"del", 14046},
+    {"home", 14036},  {"end", 14035},    {"pgup", 14033}, {"pgdn", 14034}, {"lfar", 14037},
+    {"rgar", 14039},  {"upar", 14038},   {"dnar", 14040}, {"ins", 14045},  {"del", 14046},
     {"enter", 14013}, {"return", 14013}, {"bksp", 14008}, {"tab", 14009},  {"esc", 27},
-    {"star", 14106}, {"minus", 14109}, {"plus", 14107},   {"space", 32},   {"prtsc", 14042},
+    {"star", 14106},  {"minus", 14109},  {"plus", 14107}, {"space", 32},   {"prtsc", 14042},
 };
 
 // ORDER: indexed by ModifierMask (Shift 1, Ctrl 2, Alt 4).
-inline constexpr std::uint16_t kModifierOffset[] = {0, 15024, 14256, 15280, 14512, 15536, 14768, 15792};
+inline constexpr std::uint16_t kModifierOffset[] = {0,     15024, 14256, 15280,
+                                                    14512, 15536, 14768, 15792};
 static_assert(std::size(kModifierOffset) == (kShiftModifier | kCtrlModifier | kAltModifier) + 1);
 
 inline bool IsKeyLetter(unsigned char ch) { return common::IsAsciiLetter(ch); }
@@ -43,7 +44,8 @@ inline bool IsKeyDigit(unsigned char ch) { return common::IsAsciiDigit(ch); }
 
 // A key code with modifiers added.
 inline std::uint16_t ApplyModifiers(std::uint16_t code, std::uint8_t mask) {
-  if (mask != 0 && code >= kExtendedKeyBase) code = static_cast<std::uint16_t>(code - kExtendedKeyBase);
+  if (mask != 0 && code >= kExtendedKeyBase)
+    code = static_cast<std::uint16_t>(code - kExtendedKeyBase);
   return static_cast<std::uint16_t>(code + kModifierOffset[mask & 7]);
 }
 
@@ -93,7 +95,8 @@ inline bool SameKeyName(std::string_view text, const char* name) {
 inline std::uint16_t KeyCodeOfText(std::string_view text, std::uint8_t mask) {
   mask &= 7;
   if (text.size() == 1) return CharacterKey(static_cast<unsigned char>(text[0]), mask);
-  if (const int n = FunctionKeyNumber(text)) return ApplyModifiers(static_cast<std::uint16_t>(kFunctionKeyBase + n), mask);
+  if (const int n = FunctionKeyNumber(text))
+    return ApplyModifiers(static_cast<std::uint16_t>(kFunctionKeyBase + n), mask);
   for (const KeyName& row : kKeyNameTable) {
     if (SameKeyName(text, row.name)) return ApplyModifiers(row.code, mask);
   }

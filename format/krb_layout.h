@@ -31,14 +31,14 @@ inline constexpr std::array<std::uint8_t, 32> kWordCharSet = {
 // Bracket pairs the editor matches: a flag (0 not nested, 1 nested, 2 end of
 // the table), the opening and the closing delimiter, two bytes each.
 inline constexpr std::array<std::uint8_t, kDelimiterPairsSize> kDelimiterPairs = {
-    0, '/', '*', '*', '/',  //
-    1, '(', 0,   ')', 0,    //
-    1, '[', 0,   ']', 0,    //
-    1, '{', 0,   '}', 0,    //
-    1, '<', 0,   '>', 0,    //
-    0, '"', 0,   '"', 0,    //
-    0, '\'', 0,  '\'', 0,   //
-    2, 0,   0,   0,   0,    //
+    0, '/',  '*', '*',  '/',  //
+    1, '(',  0,   ')',  0,    //
+    1, '[',  0,   ']',  0,    //
+    1, '{',  0,   '}',  0,    //
+    1, '<',  0,   '>',  0,    //
+    0, '"',  0,   '"',  0,    //
+    0, '\'', 0,   '\'', 0,    //
+    2, 0,    0,   0,    0,    //
 };
 
 // The first byte of each item of a code sequence.

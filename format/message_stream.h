@@ -10,7 +10,8 @@ namespace kora {
 
 // The nine characters "HV#PIP#OK" and a byte 0, the first bytes of a stream.
 inline constexpr std::size_t kStreamSignatureSize = 10;
-inline constexpr char kStreamSignature[kStreamSignatureSize] = {'H', 'V', '#', 'P', 'I', 'P', '#', 'O', 'K', 0};
+inline constexpr char kStreamSignature[kStreamSignatureSize] = {'H', 'V', '#', 'P', 'I',
+                                                                'P', '#', 'O', 'K', 0};
 
 // The kind byte that opens each record.
 // The file name, then a byte 0: the file of the messages up to the next one.

@@ -9,7 +9,8 @@
 namespace kora {
 
 // The reserved words, matched without regard to case.
-inline constexpr std::string_view kKeywords[] = {"SCRIPT", "END", "CTRL", "ALT", "SHIFT", "BEGIN", "MACRO"};
+inline constexpr std::string_view kKeywords[] = {"SCRIPT", "END",   "CTRL", "ALT",
+                                                 "SHIFT",  "BEGIN", "MACRO"};
 
 // The characters the lexer delivers as keys of their own.
 inline constexpr std::string_view kKeyCharacters = "!%&*(){}[]|\\:;<>,.?/^@";

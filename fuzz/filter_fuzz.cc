@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "converters.h"
-#include "support/fake_io.h"
 #include "format/message_stream.h"
+#include "support/fake_io.h"
 
 // KORA_FUZZ_CONVERTER names the converter, one per target.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.write_eagain_every = 2;
   }
   KORA_FUZZ_CONVERTER converter;
-  FakeRun run = RunFake(converter, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), options);
+  FakeRun run = RunFake(
+      converter, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), options);
   if (run.status != 0 || run.stray_waits != 0 || run.busy_retries != 0) __builtin_trap();
   const std::string& out = run.out;
   if (out.size() < kora::kStreamSignatureSize + 1 ||

@@ -25,13 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   msgview::StreamReader reader;
   std::size_t delivered = 0;
   for (std::size_t at = 0; at < size; at += piece) {
-    const bool going = msgview::StreamFeed(reader, bytes.substr(at, piece), [&](const msgview::Message& message) {
-      if (delivered >= lines.size() || msgview::FormatMessage(message) != lines[delivered]) __builtin_trap();
-      ++delivered;
-    });
+    const bool going =
+        msgview::StreamFeed(reader, bytes.substr(at, piece), [&](const msgview::Message& message) {
+          if (delivered >= lines.size() || msgview::FormatMessage(message) != lines[delivered])
+            __builtin_trap();
+          ++delivered;
+        });
     if (!going) break;
   }
   if (msgview::StreamEnd(reader) != result.ok || delivered != lines.size()) __builtin_trap();
-  if (!result.ok && (reader.fault_offset != result.fault_offset || reader.fault != result.fault)) __builtin_trap();
+  if (!result.ok && (reader.fault_offset != result.fault_offset || reader.fault != result.fault))
+    __builtin_trap();
   return 0;
 }

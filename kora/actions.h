@@ -32,20 +32,39 @@ const char* DefineMacro(Compile& c);               // 15: macro definition
 
 // ORDER ACTIONS: indexed by action number.
 inline constexpr SemanticAction kActionTable[] = {
-    WriteConfigFile,  EndKeyAssignment, BeginKeySequence, AddSequenceKey,
-    AddSequenceKeyAllForms, AddSequenceKeyEitherCase, ClearModifiers, AddCtrlModifier,
-    AddAltModifier,   AddShiftModifier, EmitCommand,      EmitCommandWithParam,
-    PushCommandName,  NumberParam,      StringParam,      DefineMacro,
+    WriteConfigFile,
+    EndKeyAssignment,
+    BeginKeySequence,
+    AddSequenceKey,
+    AddSequenceKeyAllForms,
+    AddSequenceKeyEitherCase,
+    ClearModifiers,
+    AddCtrlModifier,
+    AddAltModifier,
+    AddShiftModifier,
+    EmitCommand,
+    EmitCommandWithParam,
+    PushCommandName,
+    NumberParam,
+    StringParam,
+    DefineMacro,
 };
 static_assert(std::size(kActionTable) == kActionCount);
-static_assert(kActionTable[kWriteConfigFile] == WriteConfigFile && kActionTable[kEndKeyAssignment] == EndKeyAssignment &&
-              kActionTable[kBeginKeySequence] == BeginKeySequence && kActionTable[kAddSequenceKey] == AddSequenceKey &&
+static_assert(kActionTable[kWriteConfigFile] == WriteConfigFile &&
+              kActionTable[kEndKeyAssignment] == EndKeyAssignment &&
+              kActionTable[kBeginKeySequence] == BeginKeySequence &&
+              kActionTable[kAddSequenceKey] == AddSequenceKey &&
               kActionTable[kAddSequenceKeyAllForms] == AddSequenceKeyAllForms &&
               kActionTable[kAddSequenceKeyEitherCase] == AddSequenceKeyEitherCase &&
-              kActionTable[kClearModifiers] == ClearModifiers && kActionTable[kAddCtrlModifier] == AddCtrlModifier &&
-              kActionTable[kAddAltModifier] == AddAltModifier && kActionTable[kAddShiftModifier] == AddShiftModifier &&
-              kActionTable[kEmitCommand] == EmitCommand && kActionTable[kEmitCommandWithParam] == EmitCommandWithParam &&
-              kActionTable[kPushCommandName] == PushCommandName && kActionTable[kNumberParam] == NumberParam &&
-              kActionTable[kStringParam] == StringParam && kActionTable[kDefineMacro] == DefineMacro);
+              kActionTable[kClearModifiers] == ClearModifiers &&
+              kActionTable[kAddCtrlModifier] == AddCtrlModifier &&
+              kActionTable[kAddAltModifier] == AddAltModifier &&
+              kActionTable[kAddShiftModifier] == AddShiftModifier &&
+              kActionTable[kEmitCommand] == EmitCommand &&
+              kActionTable[kEmitCommandWithParam] == EmitCommandWithParam &&
+              kActionTable[kPushCommandName] == PushCommandName &&
+              kActionTable[kNumberParam] == NumberParam &&
+              kActionTable[kStringParam] == StringParam &&
+              kActionTable[kDefineMacro] == DefineMacro);
 
 }  // namespace kora

@@ -32,7 +32,8 @@ void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed);
 
 // Appends bytes to the end of a buffer, growing it first. Inline: the
 // actions append a few bytes at a time, and growing is rare.
-inline void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes, std::size_t count) {
+inline void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes,
+                        std::size_t count) {
   if (count == 0) return;
   if (buffer.used + count > buffer.capacity) GrowBuffer(c, buffer, buffer.used + count);
   std::memcpy(buffer.block.data() + buffer.used, bytes, count);

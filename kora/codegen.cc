@@ -92,13 +92,15 @@ void AppendParamItem(Compile& c) {
   if (value <= 9) {
     AppendByte(c, list, static_cast<std::uint8_t>(kOpSmallNumber + value));
   } else {
-    const std::uint8_t item[] = {kOpNumber, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8), 0, 0};
+    const std::uint8_t item[] = {kOpNumber, static_cast<std::uint8_t>(value & 0xFF),
+                                 static_cast<std::uint8_t>(value >> 8), 0, 0};
     AppendBytes(c, list, item, sizeof item);
   }
 }
 
 void RecordNumber(Compile& c, std::uint16_t value) {
-  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF),
+                                 static_cast<std::uint8_t>(value >> 8)};
   AppendBytes(c, c.code.ParamBuffer, bytes, 2);
   c.code.ParamKind = ParamNumber;
   ++c.code.ParamCount;
@@ -162,7 +164,8 @@ const char* NumberParam(Compile& c) {
     }
   } else {
     std::size_t i = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) value = static_cast<std::uint16_t>(value * 10 + (text[i] - '0'));
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+      value = static_cast<std::uint16_t>(value * 10 + (text[i] - '0'));
     if (i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E')) {
       RecordNumber(c, 0);
       return FormatMessage(c, kInvalidNumber);
@@ -180,7 +183,8 @@ const char* StringParam(Compile& c) {
   std::string_view inner = text.empty() ? text : text.substr(1);
   // A literal that ran into the end of its line (already reported by the
   // lexer) has no closing quote: its text is all that follows the opening.
-  const bool closed = !inner.empty() && inner.back() == quote && (inner.size() < 2 || inner[inner.size() - 2] != '\\');
+  const bool closed = !inner.empty() && inner.back() == quote &&
+                      (inner.size() < 2 || inner[inner.size() - 2] != '\\');
   if (closed) inner.remove_suffix(1);
 
   bool out_of_range = false;
@@ -192,9 +196,12 @@ const char* StringParam(Compile& c) {
   if (!character) {
     // Every reader of an OpString item stops at its first zero byte, so the
     // text is cut there and the item stays one item.
-    const void* zero = param.used > base ? std::memchr(param.block.data() + base, 0, param.used - base) : nullptr;
+    const void* zero =
+        param.used > base ? std::memchr(param.block.data() + base, 0, param.used - base) : nullptr;
     null_character = zero != nullptr;
-    if (null_character) param.used = static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(zero) - param.block.data());
+    if (null_character)
+      param.used =
+          static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(zero) - param.block.data());
   }
   AppendByte(c, param, 0);
   c.code.ParamKind = character ? ParamNumber : ParamString;
@@ -218,7 +225,8 @@ const char* EmitCommand(Compile& c) {
       const std::uint16_t length = CodeLength(store.block.data() + symbol.value, available);
       // Copied straight from CodeStore: growing CommandList moves only
       // CommandList's own block.
-      if (length > 1) AppendBytes(c, c.code.CommandList, store.block.data() + symbol.value, length - 1u);
+      if (length > 1)
+        AppendBytes(c, c.code.CommandList, store.block.data() + symbol.value, length - 1u);
       return nullptr;
     }
     case SymbolKind::EditorCommand:

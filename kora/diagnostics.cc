@@ -13,7 +13,9 @@ namespace kora {
 
 void Print(Compile& c, const char* text) { c.diagnostics.console.append(text); }
 
-void Print(Compile& c, const char* text, std::size_t length) { c.diagnostics.console.append(text, length); }
+void Print(Compile& c, const char* text, std::size_t length) {
+  c.diagnostics.console.append(text, length);
+}
 
 void FillTemplate(char* buffer, std::size_t capacity, const char* tmpl, const char* argument) {
   std::size_t used = 0;
@@ -44,7 +46,8 @@ std::string SpanText(const Compile& c, Span span) {
   return result;
 }
 
-void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument, const Span* at, bool fatal = false) {
+void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument, const Span* at,
+                     bool fatal = false) {
   char message[160];
   FillTemplate(message, sizeof message, tmpl, argument);
   Diagnostics& d = c.diagnostics;
@@ -62,7 +65,8 @@ void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument, const S
   out.append(" ").append(number, number_end).append(": ");
   common::AppendPrintable(out, message);
   out.append("\n");
-  d.reported.push_back(Diagnostic{line, at != nullptr, at != nullptr ? *at : Span{}, message, fatal});
+  d.reported.push_back(
+      Diagnostic{line, at != nullptr, at != nullptr ? *at : Span{}, message, fatal});
 }
 
 }  // namespace
@@ -112,7 +116,8 @@ void ParserStackOverflow(Compile& c) {
   Print(c, kStackOverflow);
   std::string message(kStackOverflow);
   message.pop_back();  // the newline
-  c.diagnostics.reported.push_back(Diagnostic{c.lexer.LineNumber, true, c.lexer.CurrentToken, message, true});
+  c.diagnostics.reported.push_back(
+      Diagnostic{c.lexer.LineNumber, true, c.lexer.CurrentToken, message, true});
   throw FatalStop{1};
 }
 

@@ -29,7 +29,7 @@ struct Diagnostic {
   // 159 characters; its control bytes are kept raw here, where the console
   // shows each as \ooo.
   std::string message;
-  bool fatal = false;     // a stop that ended the compile ("Out of memory!", "Parser Stack Overflow.")
+  bool fatal = false;  // a stop that ended the compile ("Out of memory!", "Parser Stack Overflow.")
 };
 
 struct Diagnostics {

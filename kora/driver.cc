@@ -20,7 +20,8 @@ namespace {
 // The words "-c" and "/c", in any case, are accepted and ignored anywhere
 // on the command line.
 bool IsIgnoredWord(const std::string& word) {
-  return word.size() == 2 && (word[0] == '-' || word[0] == '/') && (word[1] == 'c' || word[1] == 'C');
+  return word.size() == 2 && (word[0] == '-' || word[0] == '/') &&
+         (word[1] == 'c' || word[1] == 'C');
 }
 
 // Walks the arguments: passes the current one and every ignored word that
@@ -60,7 +61,9 @@ struct DriverStop {
 struct ScriptBytes {
   std::unique_ptr<std::uint8_t[]> block;
   std::size_t size = 0;
-  std::string_view Text() const { return std::string_view(reinterpret_cast<const char*>(block.get()), size); }
+  std::string_view Text() const {
+    return std::string_view(reinterpret_cast<const char*>(block.get()), size);
+  }
 };
 
 // Loads the script. A regular file is read to its length, anything else (a
@@ -114,9 +117,14 @@ ScriptBytes ReadScript(Compile& c, const std::string& file) {
 void PrepareOutputFile(Compile& c) {
   Driver& d = c.driver;
   switch (d.prepared.Prepare(d.OutputFile, kTemporaryPrefix, d.script)) {
-    case common::Prepared::Ready: return;
-    case common::Prepared::IsInput: PrintWithName(c, kOutputIsScript, d.OutputPath); break;
-    case common::Prepared::Refused: PrintWithName(c, kCantCreate, d.OutputPath); break;
+    case common::Prepared::Ready:
+      return;
+    case common::Prepared::IsInput:
+      PrintWithName(c, kOutputIsScript, d.OutputPath);
+      break;
+    case common::Prepared::Refused:
+      PrintWithName(c, kCantCreate, d.OutputPath);
+      break;
   }
   Usage(c, 2);
 }

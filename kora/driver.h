@@ -52,9 +52,9 @@ const char* KeepImage(Compile& c, std::span<const std::uint8_t> image);
 const char* DiscardImage(Compile& c, std::span<const std::uint8_t> image);
 
 struct Driver {
-  std::string InputPath;   // completed script name, upper case (printed)
-  std::string OutputPath;  // completed configuration name, upper case (printed)
-  std::string OutputFile;  // the configuration file's name on disk
+  std::string InputPath;                 // completed script name, upper case (printed)
+  std::string OutputPath;                // completed configuration name, upper case (printed)
+  std::string OutputFile;                // the configuration file's name on disk
   std::optional<common::FileId> script;  // the script file read
   common::SafeOutput prepared;           // the configuration file, from its preparation on
   OutputStep output = KeepImage;

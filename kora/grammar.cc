@@ -24,10 +24,10 @@ struct Rule {
 
 // OtherKeys -> one punctuation terminal, in the order of rules 21 to 47.
 constexpr int kOtherKeyTerminals[] = {
-    kGrave,      kTilde,        kBang,     kAt,        kHash,       kDollar,      kCaret,
-    kPercent,    kAmpersand,    kStar,     kLeftParen, kRightParen, kRightBrace,  kLeftBrace,
-    kLeftBracket, kRightBracket, kBar,     kBackslash, kColon,      kSemicolon,   kApostrophe,
-    kLess,       kGreater,      kComma,    kDot,       kQuestion,   kSlash,
+    kGrave,       kTilde,        kBang,  kAt,        kHash,       kDollar,     kCaret,
+    kPercent,     kAmpersand,    kStar,  kLeftParen, kRightParen, kRightBrace, kLeftBrace,
+    kLeftBracket, kRightBracket, kBar,   kBackslash, kColon,      kSemicolon,  kApostrophe,
+    kLess,        kGreater,      kComma, kDot,       kQuestion,   kSlash,
 };
 
 static_assert(std::size(kOtherKeyTerminals) == 47 - 21 + 1);
@@ -36,7 +36,8 @@ static_assert(std::size(kOtherKeyTerminals) == 47 - 21 + 1);
 constexpr bool KeyCharactersAreOtherKeys() {
   for (char ch : kKeyCharacters) {
     bool found = false;
-    for (int t : kOtherKeyTerminals) found = found || (kTerminalNames[t][0] == ch && kTerminalNames[t][1] == 0);
+    for (int t : kOtherKeyTerminals)
+      found = found || (kTerminalNames[t][0] == ch && kTerminalNames[t][1] == 0);
     if (!found) return false;
   }
   return true;
@@ -60,47 +61,48 @@ constexpr Grammar MakeGrammar() {
     for (int s : rhs) r.rhs[r.length++] = s;
     r.action = action;
   };
-  add(kGoal, {N(kScriptNt), kEof}, kNoAction);                                          // 0
-  add(kScriptNt, {N(kScriptName), N(kScriptItems)}, kWriteConfigFile);                  // 1
-  add(kScriptName, {}, kNoAction);                                                      // 2
-  add(kScriptName, {kScript, kIdentifier, kSemicolon}, kNoAction);                      // 3
-  add(kScriptItems, {}, kNoAction);                                                     // 4
-  add(kScriptItems, {N(kScriptItems), N(kScriptItem)}, kNoAction);                      // 5
-  add(kScriptItem, {N(kKeyAssignment)}, kEndKeyAssignment);                             // 6
-  add(kScriptItem, {N(kMacroDefinition)}, kNoAction);                                   // 7
-  add(kKeyAssignment, {N(kKeySequence), kColon, N(kCommand), kSemicolon}, kNoAction);   // 8
-  add(kKeySequence, {N(kKeySpecifier)}, kBeginKeySequence);                             // 9
-  add(kKeySequence, {N(kKeySequence), kPlus, N(kKeySpecifier)}, kAddSequenceKey);       // 10
+  add(kGoal, {N(kScriptNt), kEof}, kNoAction);                                         // 0
+  add(kScriptNt, {N(kScriptName), N(kScriptItems)}, kWriteConfigFile);                 // 1
+  add(kScriptName, {}, kNoAction);                                                     // 2
+  add(kScriptName, {kScript, kIdentifier, kSemicolon}, kNoAction);                     // 3
+  add(kScriptItems, {}, kNoAction);                                                    // 4
+  add(kScriptItems, {N(kScriptItems), N(kScriptItem)}, kNoAction);                     // 5
+  add(kScriptItem, {N(kKeyAssignment)}, kEndKeyAssignment);                            // 6
+  add(kScriptItem, {N(kMacroDefinition)}, kNoAction);                                  // 7
+  add(kKeyAssignment, {N(kKeySequence), kColon, N(kCommand), kSemicolon}, kNoAction);  // 8
+  add(kKeySequence, {N(kKeySpecifier)}, kBeginKeySequence);                            // 9
+  add(kKeySequence, {N(kKeySequence), kPlus, N(kKeySpecifier)}, kAddSequenceKey);      // 10
   add(kKeySequence, {N(kKeySequence), kPlus, kCaret, N(kKeySpecifier)}, kAddSequenceKeyAllForms);
   add(kKeySequence, {N(kKeySequence), kPlus, kAt, N(kKeySpecifier)}, kAddSequenceKeyEitherCase);
-  add(kKeySpecifier, {N(kKey)}, kClearModifiers);                                       // 13
-  add(kKeySpecifier, {N(kKeyModifier), N(kKey)}, kNoAction);                            // 14
-  add(kKeySpecifier, {N(kKeyModifier), N(kKeyModifier), N(kKey)}, kNoAction);           // 15
+  add(kKeySpecifier, {N(kKey)}, kClearModifiers);                              // 13
+  add(kKeySpecifier, {N(kKeyModifier), N(kKey)}, kNoAction);                   // 14
+  add(kKeySpecifier, {N(kKeyModifier), N(kKeyModifier), N(kKey)}, kNoAction);  // 15
   add(kKeySpecifier, {N(kKeyModifier), N(kKeyModifier), N(kKeyModifier), N(kKey)}, kNoAction);
-  add(kKey, {kNumber}, kNoAction);                                                      // 17
-  add(kKey, {kIdentifier}, kNoAction);                                                  // 18
-  add(kKey, {N(kOtherKeys)}, kNoAction);                                                // 19
-  add(kKey, {kEndKeyword}, kNoAction);                                                  // 20
-  for (int t : kOtherKeyTerminals) add(kOtherKeys, {t}, kNoAction);                     // 21-47
-  add(kKeyModifier, {kCtrl, kMinus}, kAddCtrlModifier);                                 // 48
-  add(kKeyModifier, {kAlt, kMinus}, kAddAltModifier);                                   // 49
-  add(kKeyModifier, {kShift, kMinus}, kAddShiftModifier);                               // 50
-  add(kCommand, {kBegin, N(kCommandList), N(kOptSemicolon), kEndKeyword}, kNoAction);   // 51
-  add(kCommand, {N(kMacroCommand)}, kNoAction);                                         // 52
-  add(kCommandList, {N(kCommand)}, kNoAction);                                          // 53
-  add(kCommandList, {N(kCommandList), kSemicolon, N(kCommand)}, kNoAction);             // 54
-  add(kMacroCommand, {N(kCommandName)}, kEmitCommand);                                  // 55
-  add(kMacroCommand, {N(kCommandName), kLeftParen, N(kParamList), kRightParen}, kEmitCommandWithParam);
-  add(kCommandName, {kIdentifier}, kPushCommandName);                                   // 57
-  add(kParamList, {N(kParam)}, kNoAction);                                              // 58
-  add(kParamList, {N(kParamList), kComma, N(kParam)}, kNoAction);                       // 59
-  add(kParam, {kNumber}, kNumberParam);                                                 // 60
-  add(kParam, {kString}, kStringParam);                                                 // 61
+  add(kKey, {kNumber}, kNoAction);                                                     // 17
+  add(kKey, {kIdentifier}, kNoAction);                                                 // 18
+  add(kKey, {N(kOtherKeys)}, kNoAction);                                               // 19
+  add(kKey, {kEndKeyword}, kNoAction);                                                 // 20
+  for (int t : kOtherKeyTerminals) add(kOtherKeys, {t}, kNoAction);                    // 21-47
+  add(kKeyModifier, {kCtrl, kMinus}, kAddCtrlModifier);                                // 48
+  add(kKeyModifier, {kAlt, kMinus}, kAddAltModifier);                                  // 49
+  add(kKeyModifier, {kShift, kMinus}, kAddShiftModifier);                              // 50
+  add(kCommand, {kBegin, N(kCommandList), N(kOptSemicolon), kEndKeyword}, kNoAction);  // 51
+  add(kCommand, {N(kMacroCommand)}, kNoAction);                                        // 52
+  add(kCommandList, {N(kCommand)}, kNoAction);                                         // 53
+  add(kCommandList, {N(kCommandList), kSemicolon, N(kCommand)}, kNoAction);            // 54
+  add(kMacroCommand, {N(kCommandName)}, kEmitCommand);                                 // 55
+  add(kMacroCommand, {N(kCommandName), kLeftParen, N(kParamList), kRightParen},
+      kEmitCommandWithParam);
+  add(kCommandName, {kIdentifier}, kPushCommandName);              // 57
+  add(kParamList, {N(kParam)}, kNoAction);                         // 58
+  add(kParamList, {N(kParamList), kComma, N(kParam)}, kNoAction);  // 59
+  add(kParam, {kNumber}, kNumberParam);                            // 60
+  add(kParam, {kString}, kStringParam);                            // 61
   add(kMacroDefinition,
       {kMacro, N(kCommandName), N(kCommandList), N(kOptSemicolon), kEndKeyword, kSemicolon},
-      kDefineMacro);                                                                    // 62
-  add(kOptSemicolon, {}, kNoAction);                                                    // 63
-  add(kOptSemicolon, {kSemicolon}, kNoAction);                                          // 64
+      kDefineMacro);                            // 62
+  add(kOptSemicolon, {}, kNoAction);            // 63
+  add(kOptSemicolon, {kSemicolon}, kNoAction);  // 64
   g.count = n;
   return g;
 }
@@ -142,7 +144,8 @@ void DeriveStateClasses(ParseTables& t) {
   const auto n = static_cast<std::size_t>(t.state_count);
   auto reduction = [&t](std::size_t s) {
     const int rule = t.DefaultReduction[s];
-    return rule <= 0 ? std::pair<int, int>{rule, 0} : std::pair<int, int>{t.RuleLength[rule], t.RuleLhs[rule] + 1};
+    return rule <= 0 ? std::pair<int, int>{rule, 0}
+                     : std::pair<int, int>{t.RuleLength[rule], t.RuleLhs[rule] + 1};
   };
   auto same = [&](std::size_t a, std::size_t b) {
     return reduction(a) == reduction(b) &&
@@ -248,10 +251,16 @@ ParseTables BuildTables() {
   t.GotoOn.assign(states.size() * kNonterminalCount, -1);
   for (std::size_t s = 0; s < states.size(); ++s) {
     for (int i = t.ShiftStart[s]; i < t.ShiftStart[s + 1]; ++i) {
-      t.ShiftOn[s * kTerminalCount + static_cast<std::size_t>(t.AccessingSymbol[static_cast<std::size_t>(t.ShiftTargets[i])])] = t.ShiftTargets[i];
+      t.ShiftOn[s * kTerminalCount +
+                static_cast<std::size_t>(
+                    t.AccessingSymbol[static_cast<std::size_t>(t.ShiftTargets[i])])] =
+          t.ShiftTargets[i];
     }
     for (int i = t.GotoStart[s]; i < t.GotoStart[s + 1]; ++i) {
-      t.GotoOn[s * kNonterminalCount + static_cast<std::size_t>(-t.AccessingSymbol[static_cast<std::size_t>(t.GotoTargets[i])])] = t.GotoTargets[i];
+      t.GotoOn[s * kNonterminalCount +
+               static_cast<std::size_t>(
+                   -t.AccessingSymbol[static_cast<std::size_t>(t.GotoTargets[i])])] =
+          t.GotoTargets[i];
     }
   }
   DeriveStateClasses(t);

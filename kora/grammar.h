@@ -17,10 +17,10 @@ inline constexpr int kMaxRuleLength = 6;
 // labelled: the symbol is the accessing symbol of its target.
 struct ParseTables {
   int state_count = 0;
-  std::vector<int> AccessingSymbol;   // terminal t, or -n for nonterminal n
-  std::vector<int> ShiftStart;        // state s shifts to ShiftTargets[ShiftStart[s] .. ShiftStart[s+1])
+  std::vector<int> AccessingSymbol;  // terminal t, or -n for nonterminal n
+  std::vector<int> ShiftStart;  // state s shifts to ShiftTargets[ShiftStart[s] .. ShiftStart[s+1])
   std::vector<int> ShiftTargets;
-  std::vector<int> GotoStart;         // likewise for the nonterminal transitions
+  std::vector<int> GotoStart;  // likewise for the nonterminal transitions
   std::vector<int> GotoTargets;
   std::vector<int> DefaultReduction;  // rule, or -1; 0 marks the accepting state
   int RuleLength[kRuleCount] = {};

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "actions.h"
-#include "compile.h"
 #include "codegen.h"
+#include "compile.h"
 #include "diagnostics.h"
 #include "names.h"
 #include "parser.h"
@@ -113,7 +113,8 @@ const char* PlainFurtherKey(Compile& c) {
 const char* LetterForms(Compile& c, const std::uint16_t* forms, std::size_t count) {
   KeyState& k = c.keys;
   const std::string_view text = ShiftedText(c);
-  if (text.size() != 1 || !IsKeyLetter(static_cast<unsigned char>(text[0]))) return PlainFurtherKey(c);
+  if (text.size() != 1 || !IsKeyLetter(static_cast<unsigned char>(text[0])))
+    return PlainFurtherKey(c);
   k.ModifierMask = 0;  // the forms are fixed: modifiers before the letter do not count
   const char* message;
   if (!FurtherStepGoesOn(c, message)) return message;
@@ -200,7 +201,8 @@ const char* EndKeyAssignment(Compile& c) {
     return FormatMessage(c, kNothingDefined);
   }
   bool prefix = k.CurrentKeyNode->SubTable != 0;
-  for (const KeyNode* form : k.ExtraForms) prefix = prefix || (form != nullptr && form->SubTable != 0);
+  for (const KeyNode* form : k.ExtraForms)
+    prefix = prefix || (form != nullptr && form->SubTable != 0);
   if (prefix) {
     close();
     return FormatMessage(c, kKeyRedefinition);

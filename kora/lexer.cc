@@ -151,7 +151,8 @@ struct NameShapes {
       const char* name = kTerminalNames[t];
       std::size_t length = 0;
       while (name[length] != 0) ++length;
-      int& entry = candidate[length][static_cast<std::uint8_t>(common::AsciiLower(static_cast<std::uint8_t>(name[0])))];
+      int& entry = candidate[length][static_cast<std::uint8_t>(
+          common::AsciiLower(static_cast<std::uint8_t>(name[0])))];
       entry = entry == kNone ? t : kSeveral;
     }
   }
@@ -171,7 +172,8 @@ struct OneByteTerminals {
       const char* name = kTerminalNames[t];
       if (name[0] == 0 || name[1] != 0) continue;
       for (int b = 0; b < 256; ++b) {
-        if (common::AsciiLower(static_cast<std::uint8_t>(b)) == common::AsciiLower(static_cast<std::uint8_t>(name[0])) &&
+        if (common::AsciiLower(static_cast<std::uint8_t>(b)) ==
+                common::AsciiLower(static_cast<std::uint8_t>(name[0])) &&
             terminal[b] == -1) {
           terminal[b] = t;
         }
@@ -186,7 +188,8 @@ int LookupTerminal(const Compile& c, Span span, int fallback) {
   const std::size_t length = span.end - span.start;
   const int candidate = kNameShapes.Candidate(text, length);
   if (candidate == NameShapes::kNone) return fallback;
-  if (candidate != NameShapes::kSeveral) return EqualsName(text, length, kTerminalNames[candidate]) ? candidate : fallback;
+  if (candidate != NameShapes::kSeveral)
+    return EqualsName(text, length, kTerminalNames[candidate]) ? candidate : fallback;
   int slot = ProbeSlot(c.lexer.TerminalTable, text, span.end - span.start);
   int terminal = c.lexer.TerminalTable[slot];
   return terminal == -1 ? fallback : terminal;
@@ -195,8 +198,9 @@ int LookupTerminal(const Compile& c, Span span, int fallback) {
 int MatchOperator(Compile& c, int fallback) {
   Span& token = c.lexer.CurrentToken;
   for (std::uint32_t end = token.end; end > token.start; --end) {
-    int terminal = end - token.start == 1 ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]]
-                                          : LookupTerminal(c, Span{token.start, end}, -1);
+    int terminal = end - token.start == 1
+                       ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]]
+                       : LookupTerminal(c, Span{token.start, end}, -1);
     if (terminal != -1) {
       token.end = end;
       return terminal;
@@ -245,15 +249,20 @@ int ScanToken(Compile& c) {
           std::uint32_t q = p + 2;
           for (;;) {
             const void* star = std::memchr(text + q, '*', size - q);
-            const auto until = star != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(star) - text)
-                                               : static_cast<std::uint32_t>(size);
+            const auto until =
+                star != nullptr
+                    ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(star) - text)
+                    : static_cast<std::uint32_t>(size);
             if (const void* end = std::memchr(text + q, kEndOfText, until - q)) {
-              const auto at = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - text);
-              c.lexer.LineNumber += static_cast<std::int32_t>(std::count(text + q, text + at, '\n'));
+              const auto at =
+                  static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - text);
+              c.lexer.LineNumber +=
+                  static_cast<std::int32_t>(std::count(text + q, text + at, '\n'));
               c.lexer.CurrentToken = Span{start, at};
               return -kEndToken;
             }
-            c.lexer.LineNumber += static_cast<std::int32_t>(std::count(text + q, text + until, '\n'));
+            c.lexer.LineNumber +=
+                static_cast<std::int32_t>(std::count(text + q, text + until, '\n'));
             q = until;
             if (text[q + 1] == '/') break;
             ++q;
@@ -359,7 +368,9 @@ int NextTerminal(Compile& c) {
     case kPunctuatorToken: {
       // A one-byte token that is a terminal is MatchOperator's first answer.
       const Span token = c.lexer.CurrentToken;
-      const int one = token.end - token.start == 1 ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]] : -1;
+      const int one = token.end - token.start == 1
+                          ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]]
+                          : -1;
       terminal = one >= 0 ? one : MatchOperator(c, k == kOperatorRun ? kOperator : kPunctuator);
       break;
     }

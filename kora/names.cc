@@ -38,71 +38,227 @@ bool PoolTextIs(const NameTable& names, std::size_t offset, std::string_view nam
 // ORDER: a row's position is the value of its symbol (the row number);
 // rows 0 to 113 are editor commands, rows 114 to 213 environment commands.
 constexpr CommandRow kCommandRows[] = {
-    {"BackspaceDelete", kEd}, {"BottomOfScreen", kEd}, {"OstroHome", kEd}, {"OstroEnd", kEd},
-    {"OstroBackspace", kEd}, {"OstroTab", kEd}, {"OstroBackTab", kEd}, {"OstroDelete", kEd},
-    {"OstroInclusiveMark", kEd}, {"OstroNonInclusiveMark", kEd}, {"OstroColumnMark", kEd},
-    {"OstroLineMark", kEd}, {"OstroLeft", kEd}, {"OstroRight", kEd}, {"OstroWordLeft", kEd},
-    {"OstroWordRight", kEd}, {"OstroLineUp", kEd}, {"OstroLineDown", kEd}, {"OstroPageUp", kEd},
-    {"OstroPageDown", kEd}, {"OstroFileBeg", kEd}, {"OstroFileEnd", kEd},
-    {"CenterFixScreenPos", kEd}, {"CenterLineInWindow", kEd}, {"CopyBlock", kEd},
-    {"CursorCharLeft", kEd}, {"CursorCharRight", kEd}, {"CursorDown", kEd}, {"CursorLeft", kEd},
-    {"CursorLeftSkipWord", kEd}, {"CursorLeftSkipNonWord", kEd}, {"CursorLeftSkipWhite", kEd},
-    {"CursorLeftSkipNonWhite", kEd}, {"CursorLineToWindowTop", kEd},
-    {"CursorLineToWindowBottom", kEd}, {"CursorRight", kEd}, {"CursorRightSkipWord", kEd},
-    {"CursorRightSkipNonWord", kEd}, {"CursorRightSkipWhite", kEd},
-    {"CursorRightSkipNonWhite", kEd}, {"CursorSwitchedLeft", kEd}, {"CursorSwitchedRight", kEd},
-    {"CursorUp", kEd}, {"DeleteBlankLines", kEd}, {"DeleteBlock", kEd}, {"DeleteChar", kEd},
-    {"DeleteLine", kEd}, {"DeleteTempBlock", kEd}, {"DeleteToEOL", kEd}, {"DeleteWord", kEd},
-    {"EndCursor", kEd}, {"EpsilonMarkKillLine", kEd}, {"ExtendBlockBeg", kEd},
-    {"ExtendBlockEnd", kEd}, {"FirstNonBlank", kEd}, {"FixCursorPos", kEd}, {"FixScreenPos", kEd},
-    {"FullPaintScreen", kEd}, {"HideBlock", kEd}, {"HighlightBlock", kEd}, {"HomeCursor", kEd},
-    {"IndentBlock", kEd}, {"InsertText", kEd}, {"LeftOfLine", kEd}, {"LeftOfScreen", kEd},
-    {"LiteralChar", kEd}, {"LowerCaseBlock", kEd}, {"MarkBufModified", kEd},
-    {"MarkBufUnModified", kEd}, {"MatchPairBackward", kEd}, {"MatchPairForward", kEd},
-    {"MoveBlock", kEd}, {"MoveToBlockBeg", kEd}, {"MoveToBlockEnd", kEd}, {"MoveToMark", kEd},
-    {"MoveToPrevPos", kEd}, {"MoveToTempPos", kEd}, {"NullCmd", kEd}, {"OutdentBlock", kEd},
-    {"PageDown", kEd}, {"PageScreenDown", kEd}, {"PageScreenUp", kEd}, {"PageUp", kEd},
-    {"PaintScreen", kEd}, {"PlaybackKeyMacro", kEd}, {"RecordKeyMacro", kEd}, {"ReDo", kEd},
-    {"RightOfLine", kEd}, {"RightOfScreen", kEd}, {"RightOfWord", kEd}, {"ScrollScreenDown", kEd},
-    {"ScrollScreenUp", kEd}, {"SetBlockBeg", kEd}, {"SetBlockEnd", kEd}, {"SetColumnBlock", kEd},
-    {"SetInclusiveBlock", kEd}, {"SetLineBlock", kEd}, {"SetMark", kEd},
-    {"SetNonInclusiveBlock", kEd}, {"SetPrevPos", kEd}, {"SetTempEndPos", kEd}, {"SetTempPos", kEd},
-    {"SmartRefreshScreen", kEd}, {"SmartTab", kEd}, {"SwapPrevPos", kEd}, {"TabifyRegion", kEd},
-    {"ToggleCase", kEd}, {"ToggleHideBlock", kEd}, {"TopOfScreen", kEd}, {"UnDo", kEd},
-    {"UntabifyRegion", kEd}, {"UpperCaseBlock", kEd}, {"WordLeft", kEd}, {"WordRight", kEd},
-    {"AddWatch", kEnv}, {"BrowseMenu", kEnv}, {"ChangeDirectory", kEnv}, {"ChangeModeFlags", kEnv},
-    {"ClipAppendNextCut", kEnv}, {"ClipCopy", kEnv}, {"ClipCut", kEnv},
-    {"ClipMaybeAppendCut", kEnv}, {"ClipPaste", kEnv}, {"ClipReplaceNextCut", kEnv},
-    {"ClipShow", kEnv}, {"CloseWindow", kEnv}, {"CompileFile", kEnv}, {"CompileMenu", kEnv},
-    {"CompilerOptions", kEnv}, {"DebugMenu", kEnv}, {"EditMenu", kEnv}, {"FileMenu", kEnv},
-    {"GetFindString", kEnv}, {"GoToLine", kEnv}, {"GotoWindow1", kEnv}, {"GotoWindow2", kEnv},
-    {"GotoWindow3", kEnv}, {"GotoWindow4", kEnv}, {"GotoWindow5", kEnv}, {"GotoWindow6", kEnv},
-    {"GotoWindow7", kEnv}, {"GotoWindow8", kEnv}, {"GotoWindow9", kEnv}, {"Help", kEnv},
-    {"HelpIndex", kEnv}, {"HelpMenu", kEnv}, {"IncrementalSearch", kEnv}, {"Inspect", kEnv},
-    {"LastHelp", kEnv}, {"MakeProject", kEnv}, {"Menu", kEnv}, {"Modify", kEnv},
-    {"NextError", kEnv}, {"NextWindow", kEnv}, {"OpenFile", kEnv}, {"OptionsMenu", kEnv},
-    {"PrevError", kEnv}, {"PrevWindow", kEnv}, {"PrintBlock", kEnv}, {"ProjectMenu", kEnv},
-    {"Quit", kEnv}, {"ReadBlock", kEnv}, {"RepeatReplace", kEnv}, {"RepeatSearch", kEnv},
-    {"Replace", kEnv}, {"ResetProgram", kEnv}, {"ReverseReplace", kEnv}, {"ReverseSearch", kEnv},
-    {"RunMenu", kEnv}, {"RunProgram", kEnv}, {"RunToHere", kEnv}, {"SaveAll", kEnv},
-    {"SaveFile", kEnv}, {"SaveFileAs", kEnv}, {"SearchMenu", kEnv}, {"SetAutoIndent", kEnv},
-    {"SetAutoOutdent", kEnv}, {"SetCursorThroughTabMode", kEnv}, {"SetInsertMode", kEnv},
-    {"SetOptimalFillMode", kEnv}, {"SetTabbingMode", kEnv}, {"Step", kEnv},
-    {"SyntaxHighlight", kEnv}, {"SystemMenu", kEnv}, {"ToggleAutoIndent", kEnv},
-    {"ToggleAutoOutdent", kEnv}, {"ToggleBreakpoint", kEnv}, {"ToggleCaseSensitive", kEnv},
-    {"ToggleCursorThroughTabMode", kEnv}, {"ToggleInsert", kEnv}, {"ToggleMarginMarker", kEnv},
-    {"ToggleOptimalFillMode", kEnv}, {"ToggleRegExp", kEnv}, {"ToggleTabbingMode", kEnv},
-    {"Trace", kEnv}, {"Transfer0", kEnv}, {"Transfer1", kEnv}, {"Transfer2", kEnv},
-    {"Transfer3", kEnv}, {"Transfer4", kEnv}, {"Transfer5", kEnv}, {"Transfer6", kEnv},
-    {"Transfer7", kEnv}, {"Transfer8", kEnv}, {"Transfer9", kEnv}, {"ViewCallStack", kEnv},
-    {"ViewUserScreen", kEnv}, {"WindowList", kEnv}, {"WindowMenu", kEnv}, {"WindowCascade", kEnv},
-    {"WindowTile", kEnv}, {"WordHelp", kEnv}, {"WriteBlock", kEnv}, {"ZoomWindow", kEnv},
+    {"BackspaceDelete", kEd},
+    {"BottomOfScreen", kEd},
+    {"OstroHome", kEd},
+    {"OstroEnd", kEd},
+    {"OstroBackspace", kEd},
+    {"OstroTab", kEd},
+    {"OstroBackTab", kEd},
+    {"OstroDelete", kEd},
+    {"OstroInclusiveMark", kEd},
+    {"OstroNonInclusiveMark", kEd},
+    {"OstroColumnMark", kEd},
+    {"OstroLineMark", kEd},
+    {"OstroLeft", kEd},
+    {"OstroRight", kEd},
+    {"OstroWordLeft", kEd},
+    {"OstroWordRight", kEd},
+    {"OstroLineUp", kEd},
+    {"OstroLineDown", kEd},
+    {"OstroPageUp", kEd},
+    {"OstroPageDown", kEd},
+    {"OstroFileBeg", kEd},
+    {"OstroFileEnd", kEd},
+    {"CenterFixScreenPos", kEd},
+    {"CenterLineInWindow", kEd},
+    {"CopyBlock", kEd},
+    {"CursorCharLeft", kEd},
+    {"CursorCharRight", kEd},
+    {"CursorDown", kEd},
+    {"CursorLeft", kEd},
+    {"CursorLeftSkipWord", kEd},
+    {"CursorLeftSkipNonWord", kEd},
+    {"CursorLeftSkipWhite", kEd},
+    {"CursorLeftSkipNonWhite", kEd},
+    {"CursorLineToWindowTop", kEd},
+    {"CursorLineToWindowBottom", kEd},
+    {"CursorRight", kEd},
+    {"CursorRightSkipWord", kEd},
+    {"CursorRightSkipNonWord", kEd},
+    {"CursorRightSkipWhite", kEd},
+    {"CursorRightSkipNonWhite", kEd},
+    {"CursorSwitchedLeft", kEd},
+    {"CursorSwitchedRight", kEd},
+    {"CursorUp", kEd},
+    {"DeleteBlankLines", kEd},
+    {"DeleteBlock", kEd},
+    {"DeleteChar", kEd},
+    {"DeleteLine", kEd},
+    {"DeleteTempBlock", kEd},
+    {"DeleteToEOL", kEd},
+    {"DeleteWord", kEd},
+    {"EndCursor", kEd},
+    {"EpsilonMarkKillLine", kEd},
+    {"ExtendBlockBeg", kEd},
+    {"ExtendBlockEnd", kEd},
+    {"FirstNonBlank", kEd},
+    {"FixCursorPos", kEd},
+    {"FixScreenPos", kEd},
+    {"FullPaintScreen", kEd},
+    {"HideBlock", kEd},
+    {"HighlightBlock", kEd},
+    {"HomeCursor", kEd},
+    {"IndentBlock", kEd},
+    {"InsertText", kEd},
+    {"LeftOfLine", kEd},
+    {"LeftOfScreen", kEd},
+    {"LiteralChar", kEd},
+    {"LowerCaseBlock", kEd},
+    {"MarkBufModified", kEd},
+    {"MarkBufUnModified", kEd},
+    {"MatchPairBackward", kEd},
+    {"MatchPairForward", kEd},
+    {"MoveBlock", kEd},
+    {"MoveToBlockBeg", kEd},
+    {"MoveToBlockEnd", kEd},
+    {"MoveToMark", kEd},
+    {"MoveToPrevPos", kEd},
+    {"MoveToTempPos", kEd},
+    {"NullCmd", kEd},
+    {"OutdentBlock", kEd},
+    {"PageDown", kEd},
+    {"PageScreenDown", kEd},
+    {"PageScreenUp", kEd},
+    {"PageUp", kEd},
+    {"PaintScreen", kEd},
+    {"PlaybackKeyMacro", kEd},
+    {"RecordKeyMacro", kEd},
+    {"ReDo", kEd},
+    {"RightOfLine", kEd},
+    {"RightOfScreen", kEd},
+    {"RightOfWord", kEd},
+    {"ScrollScreenDown", kEd},
+    {"ScrollScreenUp", kEd},
+    {"SetBlockBeg", kEd},
+    {"SetBlockEnd", kEd},
+    {"SetColumnBlock", kEd},
+    {"SetInclusiveBlock", kEd},
+    {"SetLineBlock", kEd},
+    {"SetMark", kEd},
+    {"SetNonInclusiveBlock", kEd},
+    {"SetPrevPos", kEd},
+    {"SetTempEndPos", kEd},
+    {"SetTempPos", kEd},
+    {"SmartRefreshScreen", kEd},
+    {"SmartTab", kEd},
+    {"SwapPrevPos", kEd},
+    {"TabifyRegion", kEd},
+    {"ToggleCase", kEd},
+    {"ToggleHideBlock", kEd},
+    {"TopOfScreen", kEd},
+    {"UnDo", kEd},
+    {"UntabifyRegion", kEd},
+    {"UpperCaseBlock", kEd},
+    {"WordLeft", kEd},
+    {"WordRight", kEd},
+    {"AddWatch", kEnv},
+    {"BrowseMenu", kEnv},
+    {"ChangeDirectory", kEnv},
+    {"ChangeModeFlags", kEnv},
+    {"ClipAppendNextCut", kEnv},
+    {"ClipCopy", kEnv},
+    {"ClipCut", kEnv},
+    {"ClipMaybeAppendCut", kEnv},
+    {"ClipPaste", kEnv},
+    {"ClipReplaceNextCut", kEnv},
+    {"ClipShow", kEnv},
+    {"CloseWindow", kEnv},
+    {"CompileFile", kEnv},
+    {"CompileMenu", kEnv},
+    {"CompilerOptions", kEnv},
+    {"DebugMenu", kEnv},
+    {"EditMenu", kEnv},
+    {"FileMenu", kEnv},
+    {"GetFindString", kEnv},
+    {"GoToLine", kEnv},
+    {"GotoWindow1", kEnv},
+    {"GotoWindow2", kEnv},
+    {"GotoWindow3", kEnv},
+    {"GotoWindow4", kEnv},
+    {"GotoWindow5", kEnv},
+    {"GotoWindow6", kEnv},
+    {"GotoWindow7", kEnv},
+    {"GotoWindow8", kEnv},
+    {"GotoWindow9", kEnv},
+    {"Help", kEnv},
+    {"HelpIndex", kEnv},
+    {"HelpMenu", kEnv},
+    {"IncrementalSearch", kEnv},
+    {"Inspect", kEnv},
+    {"LastHelp", kEnv},
+    {"MakeProject", kEnv},
+    {"Menu", kEnv},
+    {"Modify", kEnv},
+    {"NextError", kEnv},
+    {"NextWindow", kEnv},
+    {"OpenFile", kEnv},
+    {"OptionsMenu", kEnv},
+    {"PrevError", kEnv},
+    {"PrevWindow", kEnv},
+    {"PrintBlock", kEnv},
+    {"ProjectMenu", kEnv},
+    {"Quit", kEnv},
+    {"ReadBlock", kEnv},
+    {"RepeatReplace", kEnv},
+    {"RepeatSearch", kEnv},
+    {"Replace", kEnv},
+    {"ResetProgram", kEnv},
+    {"ReverseReplace", kEnv},
+    {"ReverseSearch", kEnv},
+    {"RunMenu", kEnv},
+    {"RunProgram", kEnv},
+    {"RunToHere", kEnv},
+    {"SaveAll", kEnv},
+    {"SaveFile", kEnv},
+    {"SaveFileAs", kEnv},
+    {"SearchMenu", kEnv},
+    {"SetAutoIndent", kEnv},
+    {"SetAutoOutdent", kEnv},
+    {"SetCursorThroughTabMode", kEnv},
+    {"SetInsertMode", kEnv},
+    {"SetOptimalFillMode", kEnv},
+    {"SetTabbingMode", kEnv},
+    {"Step", kEnv},
+    {"SyntaxHighlight", kEnv},
+    {"SystemMenu", kEnv},
+    {"ToggleAutoIndent", kEnv},
+    {"ToggleAutoOutdent", kEnv},
+    {"ToggleBreakpoint", kEnv},
+    {"ToggleCaseSensitive", kEnv},
+    {"ToggleCursorThroughTabMode", kEnv},
+    {"ToggleInsert", kEnv},
+    {"ToggleMarginMarker", kEnv},
+    {"ToggleOptimalFillMode", kEnv},
+    {"ToggleRegExp", kEnv},
+    {"ToggleTabbingMode", kEnv},
+    {"Trace", kEnv},
+    {"Transfer0", kEnv},
+    {"Transfer1", kEnv},
+    {"Transfer2", kEnv},
+    {"Transfer3", kEnv},
+    {"Transfer4", kEnv},
+    {"Transfer5", kEnv},
+    {"Transfer6", kEnv},
+    {"Transfer7", kEnv},
+    {"Transfer8", kEnv},
+    {"Transfer9", kEnv},
+    {"ViewCallStack", kEnv},
+    {"ViewUserScreen", kEnv},
+    {"WindowList", kEnv},
+    {"WindowMenu", kEnv},
+    {"WindowCascade", kEnv},
+    {"WindowTile", kEnv},
+    {"WordHelp", kEnv},
+    {"WriteBlock", kEnv},
+    {"ZoomWindow", kEnv},
 };
 static_assert(std::size(kCommandRows) == kCommandCount);
 
 constexpr std::size_t LongestCommandName() {
   std::size_t longest = 0;
-  for (const CommandRow& row : kCommandRows) longest = std::max(longest, std::string_view(row.name).size());
+  for (const CommandRow& row : kCommandRows)
+    longest = std::max(longest, std::string_view(row.name).size());
   return longest;
 }
 static_assert(LongestCommandName() == kMaxCommandNameLength);
@@ -119,7 +275,9 @@ static_assert(EditorCommandsFirst());
 
 const std::array<CommandRow, kCommandCount> kCommandTable = std::to_array(kCommandRows);
 
-std::string PoolName(const Compile& c, std::uint16_t offset) { return std::string(PoolNameView(c, offset)); }
+std::string PoolName(const Compile& c, std::uint16_t offset) {
+  return std::string(PoolNameView(c, offset));
+}
 
 std::string_view PoolNameView(const Compile& c, std::uint16_t offset) {
   if (offset >= c.names.NamePool.used) return std::string_view("", 0);
@@ -152,19 +310,23 @@ std::size_t SlotOf(const TailIndex& index, std::uint32_t tag) {
 bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b, std::size_t length) {
   if (pool[a] != pool[b]) return false;
   for (std::size_t i = 1; i < length; ++i) {
-    if (common::AsciiLower(static_cast<char>(pool[a + i])) != common::AsciiLower(static_cast<char>(pool[b + i]))) return false;
+    if (common::AsciiLower(static_cast<char>(pool[a + i])) !=
+        common::AsciiLower(static_cast<char>(pool[b + i])))
+      return false;
   }
   return true;
 }
 
 // Records a tail unless its key is already there, at a lower offset.
-void AddTail(TailIndex& index, const std::uint8_t* pool, std::size_t at, std::size_t length, std::uint64_t hash) {
+void AddTail(TailIndex& index, const std::uint8_t* pool, std::size_t at, std::size_t length,
+             std::uint64_t hash) {
   const auto tag = static_cast<std::uint32_t>(hash);
   const std::size_t mask = index.slots.size() - 1;
   for (std::size_t s = SlotOf(index, tag);; s = (s + 1) & mask) {
     TailIndex::Slot& slot = index.slots[s];
     if (slot.length == 0) {
-      slot = TailIndex::Slot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)};
+      slot =
+          TailIndex::Slot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)};
       ++index.filled;
       return;
     }
@@ -184,7 +346,8 @@ void ResetTails(TailIndex& index, std::size_t slots) {
 void IndexPool(NameTable& names) {
   TailIndex& index = names.tails;
   const std::size_t used = names.NamePool.used;
-  if (index.slots.empty() || index.covered > used) ResetTails(index, std::max(index.slots.size(), kFirstSlots));
+  if (index.slots.empty() || index.covered > used)
+    ResetTails(index, std::max(index.slots.size(), kFirstSlots));
   // At most half full; a larger table takes over the keys already there
   // (each is there once, with its lowest offset).
   if (2 * (index.filled + used - index.covered) > index.slots.size()) {
@@ -208,8 +371,10 @@ void IndexPool(NameTable& names) {
     for (std::size_t at = end; at-- > start;) {
       // A looked-up name's first letter is lowered before it is compared,
       // so a tail that begins with a capital is never found: not indexed.
-      if (pool[at] < 'A' || pool[at] > 'Z') AddTail(index, pool, at, end - at, HashStep(rest, pool[at]));
-      rest = HashStep(rest, static_cast<std::uint8_t>(common::AsciiLower(static_cast<char>(pool[at]))));
+      if (pool[at] < 'A' || pool[at] > 'Z')
+        AddTail(index, pool, at, end - at, HashStep(rest, pool[at]));
+      rest = HashStep(rest,
+                      static_cast<std::uint8_t>(common::AsciiLower(static_cast<char>(pool[at]))));
     }
     start = end + 1;
   }
@@ -239,8 +404,8 @@ std::size_t FindInPool(NameTable& names, std::string_view name) {
   const std::size_t mask = index.slots.size() - 1;
   for (std::size_t s = SlotOf(index, tag); index.slots[s].length != 0; s = (s + 1) & mask) {
     const TailIndex::Slot& slot = index.slots[s];
-    if (slot.tag == tag && slot.length == name.size() && names.NamePool.block[slot.offset] == first &&
-        PoolTextIs(names, slot.offset, name)) {
+    if (slot.tag == tag && slot.length == name.size() &&
+        names.NamePool.block[slot.offset] == first && PoolTextIs(names, slot.offset, name)) {
       return slot.offset;
     }
   }
@@ -315,7 +480,8 @@ Symbol* SymbolAt(Compile& c, std::uint16_t offset) {
     std::vector<NameTable::KnownSymbol> old(2 * names.symbol_at.size(), NameTable::KnownSymbol{});
     old.swap(names.symbol_at);
     for (const NameTable::KnownSymbol& known : old) {
-      if (known.symbol != nullptr) names.symbol_at[KnownSlot(names.symbol_at, known.offset)] = known;
+      if (known.symbol != nullptr)
+        names.symbol_at[KnownSlot(names.symbol_at, known.offset)] = known;
     }
   }
   return symbol;

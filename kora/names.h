@@ -79,9 +79,9 @@ struct ExactNames {
 };
 
 struct NameTable {
-  GrowableBuffer NamePool;     // zero-terminated names; offset 0 is the empty name
-  GrowableBuffer CodeStore;    // finished code sequences
-  GrowableBuffer NameStack;    // 16-bit NamePool offsets, low byte first
+  GrowableBuffer NamePool;   // zero-terminated names; offset 0 is the empty name
+  GrowableBuffer CodeStore;  // finished code sequences
+  GrowableBuffer NameStack;  // 16-bit NamePool offsets, low byte first
   std::array<Symbol*, kSymbolChains> SymbolTable{};
   std::deque<Symbol> symbols;  // every Symbol record; a deque keeps them in place
   TailIndex tails;             // finds names in NamePool without scanning it

@@ -37,7 +37,8 @@ void RunLoggedActions(Compile& c) {
 bool TryShift(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
-  const int target = t.ShiftOn[static_cast<std::size_t>(p.CurrentState * kTerminalCount + p.Lookahead)];
+  const int target =
+      t.ShiftOn[static_cast<std::size_t>(p.CurrentState * kTerminalCount + p.Lookahead)];
   if (target < 0) return false;
   if (p.Reporting && p.LogEnd != 0) RunLoggedActions(c);
   p.ShiftedToken = c.lexer.CurrentToken;

@@ -52,7 +52,9 @@ std::size_t KeepTextModeBytes(std::uint8_t* bytes, std::size_t count, bool& ende
   }
   // Text up to the first carriage return stays where it is.
   const void* first13 = std::memchr(bytes, 13, end);
-  std::size_t i = first13 == nullptr ? end : static_cast<std::size_t>(static_cast<const std::uint8_t*>(first13) - bytes);
+  std::size_t i = first13 == nullptr
+                      ? end
+                      : static_cast<std::size_t>(static_cast<const std::uint8_t*>(first13) - bytes);
   std::size_t kept = i;
   for (; i < end; ++i) {
     if (bytes[i] != 13) bytes[kept++] = bytes[i];

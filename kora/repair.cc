@@ -109,7 +109,7 @@ Scores PlainSearch(Compile& c) {
 // where the tables prove that no trial, run or skipped, can fill the stack,
 // so every trial of the plain search would have ended as it does.
 
-inline constexpr int kMaxChain = 64;  // default reductions followed from the saved state
+inline constexpr int kMaxChain = 64;   // default reductions followed from the saved state
 inline constexpr int kChainSlots = 8;  // slots a chain step may hold above the saved top
 
 // Terminals read from one position of the script on, as far as needed.
@@ -163,7 +163,7 @@ struct FastSearch {
   const ParseTables& t;
   const int* base;  // the parser's stack after the last shift
   int limit;
-  int low = 0;      // the lowest slot of `base` read
+  int low = 0;  // the lowest slot of `base` read
   ChainStep chain[kMaxChain];
   int chain_length = 0;
   int first_step[kTerminalCount];  // the chain step that shifts the terminal, or -1
@@ -279,7 +279,8 @@ bool FastSearchApplies(const Compile& c, int* saved_top) {
   const ParseTables& t = Tables();
   const Parser& p = c.parser;
   const int limit = c.repair.TrialLength;
-  if (c.repair.PlainSearch || t.ReductionGrowth < 0 || t.ReductionGrowth + 1 > kChainSlots) return false;
+  if (c.repair.PlainSearch || t.ReductionGrowth < 0 || t.ReductionGrowth + 1 > kChainSlots)
+    return false;
   if (limit < 1 || limit > kTrialLength || p.LogEnd + 1 >= kMaxChain) return false;
   int top = p.Top;
   for (int i = 1; i <= p.LogEnd; ++i) top += t.RuleLength[p.ReductionLog[i].rule] - 1;
@@ -291,7 +292,8 @@ void NoVisit(Compile&, int) {}
 
 bool Recall(FastSearch& f, const RememberedDecision& m, RepairDecision& decision) {
   const Repair& r = f.c.repair;
-  if (!m.used || m.state != r.SavedState || m.top != r.SavedTop || m.trial_length != f.limit) return false;
+  if (!m.used || m.state != r.SavedState || m.top != r.SavedTop || m.trial_length != f.limit)
+    return false;
   if (m.at_end != (f.c.lexer.ScriptText[r.SavedToken.start] == kEndOfText)) return false;
   if (!std::equal(m.slots, m.slots + (m.top - m.low + 1), f.base + m.low)) return false;
   for (int k = 0; k < m.from_start_count; ++k) {
@@ -367,7 +369,8 @@ RepairDecision FastDecision(Compile& c) {
     s.deletion = 1 + RunTrial(f, f.chain[0], TerminalAt(c, f.end_stream, 0), f.end_stream, 1);
     if (s.deletion < limit) s.replacement = TryTerminalsFast(f, f.end_stream, 0);
   }
-  if (std::max(s.replacement.score, s.deletion) < limit - 1) s.insertion = TryTerminalsFast(f, f.start_stream, -1);
+  if (std::max(s.replacement.score, s.deletion) < limit - 1)
+    s.insertion = TryTerminalsFast(f, f.start_stream, -1);
   decision = Choose(s);
   Remember(f, s.at_end, decision);
   return decision;
@@ -386,7 +389,8 @@ RepairDecision Choose(const Scores& scores) {
   if (replacement.score == deletion) replacement.score = -1;
   int best = std::max(insertion.score, std::max(replacement.score, deletion));
   if (best == insertion.score) return RepairDecision{RepairKind::kInsertion, insertion.terminal};
-  if (best == replacement.score) return RepairDecision{RepairKind::kReplacement, replacement.terminal};
+  if (best == replacement.score)
+    return RepairDecision{RepairKind::kReplacement, replacement.terminal};
   return RepairDecision{RepairKind::kDeletion, 0};
 }
 

@@ -64,12 +64,27 @@ static_assert(kMacro + 1 == kTerminalCount);
 
 // ORDER TERMINALS: the name of every terminal, indexed by its number.
 inline constexpr const char* kTerminalNames[] = {
-    "<error>", "<identifier>", "<operator>", "<punctuator>", "<number>", "<string>", "<eof>",
-    "SCRIPT",  ";",            ":",          "+",            "^",        "@",        "END",
-    "`",       "~",            "!",          "#",            "$",        "%",        "&",
-    "*",       "(",            ")",          "}",            "{",        "[",        "]",
-    "|",       "\\",           "'",          "<",            ">",        ",",        ".",
-    "?",       "/",            "CTRL",       "-",            "ALT",      "SHIFT",    "BEGIN",
+    "<error>",    "<identifier>",
+    "<operator>", "<punctuator>",
+    "<number>",   "<string>",
+    "<eof>",      "SCRIPT",
+    ";",          ":",
+    "+",          "^",
+    "@",          "END",
+    "`",          "~",
+    "!",          "#",
+    "$",          "%",
+    "&",          "*",
+    "(",          ")",
+    "}",          "{",
+    "[",          "]",
+    "|",          "\\",
+    "'",          "<",
+    ">",          ",",
+    ".",          "?",
+    "/",          "CTRL",
+    "-",          "ALT",
+    "SHIFT",      "BEGIN",
     "MACRO",
 };
 static_assert(std::size(kTerminalNames) == kTerminalCount);

@@ -10,7 +10,8 @@ namespace {
 
 void PutArray(std::FILE* out, const char* name, const int* values, std::size_t count) {
   std::fprintf(out, "const int %s[] = {", name);
-  for (std::size_t i = 0; i < count; ++i) std::fprintf(out, "%s%d,", i % 16 == 0 ? "\n    " : " ", values[i]);
+  for (std::size_t i = 0; i < count; ++i)
+    std::fprintf(out, "%s%d,", i % 16 == 0 ? "\n    " : " ", values[i]);
   std::fprintf(out, "\n};\n");
 }
 

@@ -81,7 +81,8 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
   // order comes from the key tables.
   std::size_t bound = 0;
   for (std::size_t t = 0; t < tables; ++t) {
-    for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) bound += node->binding != nullptr;
+    for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next)
+      bound += node->binding != nullptr;
   }
   CodeOffsets code_offset(bound);
   pieces.reserve(bound);
@@ -119,7 +120,8 @@ bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
     first_entry += kKeyEntrySize * count;
   }
   for (const Piece& piece : pieces) {
-    image.insert(image.end(), store.block.begin() + piece.at, store.block.begin() + piece.at + piece.length);
+    image.insert(image.end(), store.block.begin() + piece.at,
+                 store.block.begin() + piece.at + piece.length);
   }
   for (std::size_t t = 0; t < tables; ++t) {
     for (const KeyNode* node = k.KeyTables[t]; node != nullptr; node = node->next) {

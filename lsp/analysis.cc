@@ -73,7 +73,8 @@ struct ScriptToken {
 
 // The compiler's own lexer over the text, silent; the comments it skips
 // between two tokens are found in the gaps.
-void Tokenize(const ScriptMap& map, std::vector<ScriptToken>& tokens, std::vector<kora::Span>& comments) {
+void Tokenize(const ScriptMap& map, std::vector<ScriptToken>& tokens,
+              std::vector<kora::Span>& comments) {
   auto c = std::make_unique<kora::Compile>();
   kora::LoadScriptText(*c, map.text);
   c->parser.Reporting = false;
@@ -85,7 +86,8 @@ void Tokenize(const ScriptMap& map, std::vector<ScriptToken>& tokens, std::vecto
     for (std::uint32_t at = gap; at + 1 < span.start && at + 1 < text.size(); ++at) {
       if (text[at] != '/' || text[at + 1] != '*') continue;
       const std::size_t close = text.find("*/", at + 2);
-      const std::uint32_t end = close == std::string_view::npos ? span.start : static_cast<std::uint32_t>(close + 2);
+      const std::uint32_t end =
+          close == std::string_view::npos ? span.start : static_cast<std::uint32_t>(close + 2);
       comments.push_back(kora::Span{at, end});
       at = end - 1;
     }
@@ -112,7 +114,8 @@ class LineStarts {
   }
   // The text of a line, without its newline.
   kora::Span Line(int number) const {
-    const std::size_t n = static_cast<std::size_t>(std::clamp<int>(number, 1, static_cast<int>(starts_.size()))) - 1;
+    const std::size_t n =
+        static_cast<std::size_t>(std::clamp<int>(number, 1, static_cast<int>(starts_.size()))) - 1;
     const std::uint32_t end = n + 1 < starts_.size() ? starts_[n + 1] - 1 : size_;
     return kora::Span{starts_[n], end};
   }
@@ -166,13 +169,16 @@ class StructureScan {
   // key = number | identifier | END | a character that names a key
   bool IsKey(std::size_t ahead) const {
     const ScriptToken& token = tokens_[std::min(at_ + ahead, tokens_.size() - 1)];
-    if (token.terminal == kora::kNumber || token.terminal == kora::kIdentifier || token.terminal == kora::kEndKeyword) {
+    if (token.terminal == kora::kNumber || token.terminal == kora::kIdentifier ||
+        token.terminal == kora::kEndKeyword) {
       return true;
     }
     const std::string_view text = TextOf(map_, token.span);
     return text.size() == 1 && kora::kKeyCharacters.find(text[0]) != std::string_view::npos;
   }
-  int Peek(std::size_t ahead) const { return tokens_[std::min(at_ + ahead, tokens_.size() - 1)].terminal; }
+  int Peek(std::size_t ahead) const {
+    return tokens_[std::min(at_ + ahead, tokens_.size() - 1)].terminal;
+  }
   const ScriptToken& Take() {
     const ScriptToken& token = tokens_[at_];
     if (at_ + 1 < tokens_.size()) ++at_;
@@ -240,7 +246,9 @@ class StructureScan {
     for (;;) {
       const int t = tokens_[at_].terminal;
       if ((t == kora::kCtrl || t == kora::kAlt || t == kora::kShift) && Peek(1) == kora::kMinus) {
-        mask |= t == kora::kCtrl ? kora::kCtrlModifier : t == kora::kAlt ? kora::kAltModifier : kora::kShiftModifier;
+        mask |= t == kora::kCtrl  ? kora::kCtrlModifier
+                : t == kora::kAlt ? kora::kAltModifier
+                                  : kora::kShiftModifier;
         Take();
         Take();
         continue;
@@ -249,7 +257,8 @@ class StructureScan {
     }
     if (IsKey(0)) {
       const std::string_view text = TextOf(map_, Take().span);
-      if (forms != 0 && text.size() == 1 && kora::IsKeyLetter(static_cast<unsigned char>(text[0]))) {
+      if (forms != 0 && text.size() == 1 &&
+          kora::IsKeyLetter(static_cast<unsigned char>(text[0]))) {
         const std::uint16_t letter = static_cast<unsigned char>(text[0]) & 31;
         if (forms == kora::kCaret) step.codes.push_back(letter);
         step.codes.push_back(letter | 64);
@@ -315,14 +324,17 @@ long long FullValue(std::string_view text) {
   if (text.size() >= 2 && text[0] == '0' && text[1] == 'x') {
     for (std::size_t i = 2; i < text.size(); ++i) {
       const char ch = static_cast<char>(text[i] | 0x20);
-      const int digit = text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+      const int digit = text[i] >= '0' && text[i] <= '9' ? text[i] - '0'
+                        : ch >= 'a' && ch <= 'f'         ? ch - 'a' + 10
+                                                         : -1;
       if (digit < 0) break;
       value = std::min(kCap, value * 16 + digit);
     }
     return value;
   }
   std::size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(kCap, value * 10 + (text[i] - '0'));
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min(kCap, value * 10 + (text[i] - '0'));
   if (i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E')) return -1;
   return value;
 }
@@ -336,7 +348,9 @@ bool Collide(const KeyAssignment& a, const KeyAssignment& b) {
   for (std::size_t i = 0; i < n; ++i) {
     const auto& x = a.steps[i].codes;
     const auto& y = b.steps[i].codes;
-    if (std::none_of(x.begin(), x.end(), [&](std::uint16_t code) { return std::count(y.begin(), y.end(), code) != 0; })) {
+    if (std::none_of(x.begin(), x.end(), [&](std::uint16_t code) {
+          return std::count(y.begin(), y.end(), code) != 0;
+        })) {
       return false;
     }
   }
@@ -353,8 +367,9 @@ class EarlierBinding {
   // The assignment a finding lies in, then the first earlier one that it
   // collides with; none when there is none.
   const KeyAssignment* For(ByteRange finding) {
-    const auto after = std::upper_bound(all_.begin(), all_.end(), finding.start,
-                                        [](std::uint32_t at, const KeyAssignment& a) { return at < a.whole.start; });
+    const auto after = std::upper_bound(
+        all_.begin(), all_.end(), finding.start,
+        [](std::uint32_t at, const KeyAssignment& a) { return at < a.whole.start; });
     if (after == all_.begin()) return nullptr;
     const std::size_t here = static_cast<std::size_t>(after - all_.begin()) - 1;
     if (!Overlaps(all_[here].whole, finding) || all_[here].steps.empty()) return nullptr;
@@ -365,11 +380,13 @@ class EarlierBinding {
       }
     }
     const std::vector<std::uint16_t> path = Path(all_[here]);
-    if (const auto known = first_.find(path); known != first_.end() && known->second < here) return &all_[known->second];
+    if (const auto known = first_.find(path); known != first_.end() && known->second < here)
+      return &all_[known->second];
     std::vector<std::size_t> candidates;
     for (std::uint16_t code : all_[here].steps[0].codes) {
       const auto& list = by_first_[code];
-      candidates.insert(candidates.end(), list.begin(), std::lower_bound(list.begin(), list.end(), here));
+      candidates.insert(candidates.end(), list.begin(),
+                        std::lower_bound(list.begin(), list.end(), here));
     }
     std::sort(candidates.begin(), candidates.end());
     for (std::size_t i : candidates) {
@@ -401,19 +418,23 @@ class EarlierBinding {
 // redefined key, the text of an invalid key.
 void Enrich(Finding& finding, EarlierBinding& earlier, std::string_view document) {
   if (finding.message == kKeyRedefinition) {
-    if (const KeyAssignment* first = earlier.For(finding.range)) finding.related.push_back(Related{first->keys, kBoundFirst});
+    if (const KeyAssignment* first = earlier.For(finding.range))
+      finding.related.push_back(Related{first->keys, kBoundFirst});
   } else if (finding.message == kInvalidKey && finding.range.end > finding.range.start) {
-    const std::string_view key = document.substr(finding.range.start, finding.range.end - finding.range.start);
+    const std::string_view key =
+        document.substr(finding.range.start, finding.range.end - finding.range.start);
     finding.message = std::string(kInvalidKey) + " '" + std::string(key) + "' names no key.";
   }
 }
 
 }  // namespace
 
-static_assert(kTokenIdentifier == kora::kIdentifier && kTokenString == kora::kString && kTokenEof == kora::kEof && kTokenScript == kora::kScript &&
-              kTokenSemicolon == kora::kSemicolon && kTokenColon == kora::kColon && kTokenPlus == kora::kPlus &&
-              kTokenCaret == kora::kCaret && kTokenAt == kora::kAt && kTokenEnd == kora::kEndKeyword &&
-              kTokenLeftParen == kora::kLeftParen && kTokenComma == kora::kComma && kTokenMinus == kora::kMinus &&
+static_assert(kTokenIdentifier == kora::kIdentifier && kTokenString == kora::kString &&
+              kTokenEof == kora::kEof && kTokenScript == kora::kScript &&
+              kTokenSemicolon == kora::kSemicolon && kTokenColon == kora::kColon &&
+              kTokenPlus == kora::kPlus && kTokenCaret == kora::kCaret && kTokenAt == kora::kAt &&
+              kTokenEnd == kora::kEndKeyword && kTokenLeftParen == kora::kLeftParen &&
+              kTokenComma == kora::kComma && kTokenMinus == kora::kMinus &&
               kTokenCtrl == kora::kCtrl && kTokenAlt == kora::kAlt && kTokenShift == kora::kShift &&
               kTokenBegin == kora::kBegin && kTokenMacro == kora::kMacro);
 
@@ -466,7 +487,8 @@ Analysis Analyze(std::string_view document, const std::string& file_name) {
   std::vector<ScriptToken> tokens;
   std::vector<kora::Span> comments;
   Tokenize(map, tokens, comments);
-  for (const ScriptToken& token : tokens) analysis.tokens.push_back(Token{token.terminal, map.ToDocument(token.span)});
+  for (const ScriptToken& token : tokens)
+    analysis.tokens.push_back(Token{token.terminal, map.ToDocument(token.span)});
   for (const kora::Span& comment : comments) analysis.comments.push_back(map.ToDocument(comment));
 
   StructureScan scan(map, tokens, analysis);
@@ -478,7 +500,8 @@ Analysis Analyze(std::string_view document, const std::string& file_name) {
     Finding finding;
     finding.message = message.message;
     if (!message.has_span && lines == nullptr) lines = std::make_unique<LineStarts>(map.text);
-    finding.range = message.has_span ? map.ToDocument(message.span) : map.ToDocument(lines->Line(message.line));
+    finding.range =
+        message.has_span ? map.ToDocument(message.span) : map.ToDocument(lines->Line(message.line));
     Enrich(finding, earlier, document);
     analysis.findings.push_back(std::move(finding));
   }
@@ -486,18 +509,26 @@ Analysis Analyze(std::string_view document, const std::string& file_name) {
   // Warnings the command line never prints.
   for (const kora::Span& comment : comments) {
     const std::string_view text = TextOf(map, comment);
-    for (std::size_t at = text.find("/*", 2); at != std::string_view::npos; at = text.find("/*", at + 2)) {
-      const kora::Span inner{comment.start + static_cast<std::uint32_t>(at), comment.start + static_cast<std::uint32_t>(at) + 2};
-      analysis.findings.push_back(Finding{map.ToDocument(inner), Severity::kWarning, kNestedComment,
-                                          {Related{map.ToDocument(kora::Span{comment.start, comment.start + 2}), "The comment begins here."}}});
+    for (std::size_t at = text.find("/*", 2); at != std::string_view::npos;
+         at = text.find("/*", at + 2)) {
+      const kora::Span inner{comment.start + static_cast<std::uint32_t>(at),
+                             comment.start + static_cast<std::uint32_t>(at) + 2};
+      analysis.findings.push_back(
+          Finding{map.ToDocument(inner),
+                  Severity::kWarning,
+                  kNestedComment,
+                  {Related{map.ToDocument(kora::Span{comment.start, comment.start + 2}),
+                           "The comment begins here."}}});
     }
   }
   for (const kora::Span& number : scan.parameter_numbers) {
     const std::string_view text = TextOf(map, number);
     const long long value = FullValue(text);
     if (value <= 0xFFFF) continue;
-    analysis.findings.push_back(Finding{map.ToDocument(number), Severity::kWarning,
-                                        "The number " + std::string(text) + " does not fit in 16 bits: the command gets " +
+    analysis.findings.push_back(Finding{map.ToDocument(number),
+                                        Severity::kWarning,
+                                        "The number " + std::string(text) +
+                                            " does not fit in 16 bits: the command gets " +
                                             std::to_string(value & 0xFFFF) + ".",
                                         {}});
   }

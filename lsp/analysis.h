@@ -76,8 +76,8 @@ struct KeyStep {
 
 struct KeyAssignment {
   std::vector<KeyStep> steps;
-  ByteRange keys;   // the key sequence
-  ByteRange whole;  // to the final ";"
+  ByteRange keys;     // the key sequence
+  ByteRange whole;    // to the final ";"
   ByteRange command;  // the text after ":"
 };
 

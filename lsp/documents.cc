@@ -39,15 +39,18 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const bool has_return = std::memchr(begin, '\r', text.size()) != nullptr;
-  ascii_ = std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  ascii_ = std::all_of(text.begin(), text.end(),
+                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
   for (const char* at = begin; at < end;) {
     const void* next = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
     const char* stop = next != nullptr ? static_cast<const char*>(next) : end;
     if (has_return) {
       // A lone carriage return inside the stretch breaks a line too.
       for (const char* r = at; r < stop; ++r) {
-        if (*r == '\r' && r + 1 != stop) starts_.push_back(static_cast<std::uint32_t>(r + 1 - begin));
-        if (*r == '\r' && r + 1 == stop && stop == end) starts_.push_back(static_cast<std::uint32_t>(r + 1 - begin));
+        if (*r == '\r' && r + 1 != stop)
+          starts_.push_back(static_cast<std::uint32_t>(r + 1 - begin));
+        if (*r == '\r' && r + 1 == stop && stop == end)
+          starts_.push_back(static_cast<std::uint32_t>(r + 1 - begin));
       }
     }
     if (next == nullptr) break;
@@ -57,7 +60,8 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
 }
 
 std::uint32_t LineIndex::LineEnd(std::uint32_t line) const {
-  std::uint32_t end = line + 1 < starts_.size() ? starts_[line + 1] : static_cast<std::uint32_t>(text_.size());
+  std::uint32_t end =
+      line + 1 < starts_.size() ? starts_[line + 1] : static_cast<std::uint32_t>(text_.size());
   if (end > starts_[line] && line + 1 < starts_.size()) {
     --end;  // the "\n" or lone "\r"
     if (text_[end] == '\n' && end > starts_[line] && text_[end - 1] == '\r') --end;

@@ -64,7 +64,8 @@ std::size_t FindLengthName(std::string_view text) {
 
 // True when the text holds a whole line of the form "Name: value".
 bool HasHeaderLine(std::string_view text) {
-  for (std::size_t eol = text.find("\r\n"); eol != std::string_view::npos; eol = text.find("\r\n")) {
+  for (std::size_t eol = text.find("\r\n"); eol != std::string_view::npos;
+       eol = text.find("\r\n")) {
     const std::size_t colon = text.substr(0, eol).find(':');
     if (colon != std::string_view::npos && colon > 0) return true;
     text.remove_prefix(eol + 2);

@@ -34,7 +34,7 @@ class FrameReader {
   void SkipToNextHeader(std::size_t from);
 
   std::string buffer_;
-  std::size_t start_ = 0;  // bytes before this are consumed
+  std::size_t start_ = 0;   // bytes before this are consumed
   bool resyncing_ = false;  // dropping bytes up to the next header
 };
 

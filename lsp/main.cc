@@ -2,8 +2,8 @@
 // output until the client sends "exit" or closes the input.
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>

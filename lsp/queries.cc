@@ -34,7 +34,8 @@ constexpr KnownParameter kKnownParameters[] = {
 };
 
 bool IsNameByte(char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         ch == '_';
 }
 
 bool StartsWithName(std::string_view text, std::string_view prefix) {
@@ -65,7 +66,9 @@ std::string OneLine(std::string_view text, std::size_t limit = 80) {
   return out;
 }
 
-bool Contains(ByteRange range, std::uint32_t offset) { return range.start <= offset && offset <= range.end; }
+bool Contains(ByteRange range, std::uint32_t offset) {
+  return range.start <= offset && offset <= range.end;
+}
 
 const NameUse* UseAt(const Analysis& analysis, std::uint32_t offset) {
   for (const NameUse& use : analysis.uses) {
@@ -77,9 +80,12 @@ const NameUse* UseAt(const Analysis& analysis, std::uint32_t offset) {
 // The macro a name stands for at a place: the first definition of it that
 // ends before the place (a macro must be defined before its use), or for a
 // definition's own name, that definition.
-const MacroDefinition* MacroFor(const Analysis& analysis, std::string_view name, std::uint32_t offset) {
+const MacroDefinition* MacroFor(const Analysis& analysis, std::string_view name,
+                                std::uint32_t offset) {
   for (const MacroDefinition& macro : analysis.macros) {
-    if (SameName(macro.name, name) && (macro.whole.end <= offset || Contains(macro.name_range, offset))) return &macro;
+    if (SameName(macro.name, name) &&
+        (macro.whole.end <= offset || Contains(macro.name_range, offset)))
+      return &macro;
   }
   return nullptr;
 }
@@ -122,7 +128,8 @@ Place PlaceBefore(const Analysis& analysis, std::uint32_t offset) {
         }
         break;
       case kKeys:
-        if (t == kTokenColon && last != kTokenPlus && last != kTokenMinus) state = kAssignmentCommands;
+        if (t == kTokenColon && last != kTokenPlus && last != kTokenMinus)
+          state = kAssignmentCommands;
         if (t == kTokenSemicolon && last != kTokenPlus && last != kTokenMinus) state = kItem;
         break;
       case kAssignmentCommands:
@@ -152,8 +159,9 @@ Place PlaceBefore(const Analysis& analysis, std::uint32_t offset) {
   }
   // A modifier's "-" and a "+" only ever come before a key, also where an
   // earlier error has confused the rest.
-  if (last == kTokenPlus || (last == kTokenMinus && (before_last == kTokenCtrl || before_last == kTokenAlt ||
-                                                     before_last == kTokenShift))) {
+  if (last == kTokenPlus ||
+      (last == kTokenMinus &&
+       (before_last == kTokenCtrl || before_last == kTokenAlt || before_last == kTokenShift))) {
     return Place::kKey;
   }
   switch (state) {
@@ -201,7 +209,8 @@ json Completion(const Document& document, Position position) {
   const Place place = quiet ? Place::kNone : PlaceBefore(analysis, begin);
 
   json items = json::array();
-  const auto add = [&](const std::string& label, int kind, const std::string& detail, const std::string& insert = "") {
+  const auto add = [&](const std::string& label, int kind, const std::string& detail,
+                       const std::string& insert = "") {
     if (!StartsWithName(label, prefix)) return;
     json item{{"label", label}, {"kind", kind}, {"detail", detail}};
     if (!insert.empty()) item["insertText"] = insert;
@@ -228,8 +237,9 @@ json Completion(const Document& document, Position position) {
   }
   if (place == Place::kItemStart) {
     add("MACRO", kItemKeyword, "macro definition: MACRO name commands END;");
-    if (std::all_of(analysis.tokens.begin(), analysis.tokens.end(),
-                    [&](const Token& token) { return token.range.start >= begin || token.terminal == kTokenEof; })) {
+    if (std::all_of(analysis.tokens.begin(), analysis.tokens.end(), [&](const Token& token) {
+          return token.range.start >= begin || token.terminal == kTokenEof;
+        })) {
       add("SCRIPT", kItemKeyword, "script name: SCRIPT name;");
     }
   }
@@ -245,15 +255,18 @@ json Hover(const Document& document, Position position) {
   if (const MacroDefinition* macro = MacroAt(document, offset)) {
     const NameUse* use = UseAt(analysis, offset);
     range = use != nullptr ? use->range : macro->name_range;
-    text = "macro **" + macro->name + "**\n\n```kora\n" + std::string(Slice(document.text, macro->whole)) + "\n```";
+    text = "macro **" + macro->name + "**\n\n```kora\n" +
+           std::string(Slice(document.text, macro->whole)) + "\n```";
   } else if (const NameUse* use = UseAt(analysis, offset)) {
     range = use->range;
     const std::string name(Slice(document.text, use->range));
     if (const BuiltinCommand* command = FindBuiltin(name)) {
       const char* parameter = ParameterOf(command->name);
-      text = std::string("**") + command->name + "**: " + (command->environment ? "environment" : "editor") +
-             " command (row " + std::to_string(command->row) + ")\n\n" +
-             (parameter != nullptr ? std::string("Takes ") + parameter + "." : "Takes no parameter.");
+      text =
+          std::string("**") + command->name +
+          "**: " + (command->environment ? "environment" : "editor") + " command (row " +
+          std::to_string(command->row) + ")\n\n" +
+          (parameter != nullptr ? std::string("Takes ") + parameter + "." : "Takes no parameter.");
     } else {
       text = "**" + name + "**: no command and no macro defined before this use";
     }
@@ -264,14 +277,16 @@ json Hover(const Document& document, Position position) {
         const KeyStep& step = assignment.steps[s];
         if (!Contains(step.range, offset) || step.range.end == step.range.start) continue;
         range = step.range;
-        const std::string sequence = OneLine(Slice(document.text, ByteRange{assignment.keys.start, step.range.end}));
+        const std::string sequence =
+            OneLine(Slice(document.text, ByteRange{assignment.keys.start, step.range.end}));
         text = "key **" + sequence + "**: ";
         if (step.codes.empty()) {
           text += "names no key";
           break;
         }
         text += step.codes.size() == 1 ? "key code" : "key codes";
-        for (std::size_t i = 0; i < step.codes.size(); ++i) text += (i ? ", " : " ") + std::to_string(step.codes[i]);
+        for (std::size_t i = 0; i < step.codes.size(); ++i)
+          text += (i ? ", " : " ") + std::to_string(step.codes[i]);
         // What the sub-table of this prefix holds: the next keys of the
         // longer sequences that begin with it.
         std::string table;
@@ -280,26 +295,32 @@ json Hover(const Document& document, Position position) {
           if (other.steps.size() <= s + 1) continue;
           bool same = true;
           for (std::size_t i = 0; i <= s && same; ++i) {
-            same = std::any_of(other.steps[i].codes.begin(), other.steps[i].codes.end(), [&](std::uint16_t code) {
-              return std::count(assignment.steps[i].codes.begin(), assignment.steps[i].codes.end(), code) != 0;
-            });
+            same = std::any_of(other.steps[i].codes.begin(), other.steps[i].codes.end(),
+                               [&](std::uint16_t code) {
+                                 return std::count(assignment.steps[i].codes.begin(),
+                                                   assignment.steps[i].codes.end(), code) != 0;
+                               });
           }
           if (!same) continue;
           if (++entries <= 40) {
-            table += "\n- `" + OneLine(Slice(document.text, ByteRange{other.steps[s + 1].range.start, other.keys.end})) +
+            table += "\n- `" +
+                     OneLine(Slice(document.text,
+                                   ByteRange{other.steps[s + 1].range.start, other.keys.end})) +
                      "`: " + OneLine(Slice(document.text, other.command));
           }
         }
         if (entries > 0) {
-          text += "\n\nPrefix key; its sub-table holds " + std::to_string(entries) + (entries == 1 ? " entry:" : " entries:") +
-                  table + (entries > 40 ? "\n- ..." : "");
+          text += "\n\nPrefix key; its sub-table holds " + std::to_string(entries) +
+                  (entries == 1 ? " entry:" : " entries:") + table +
+                  (entries > 40 ? "\n- ..." : "");
         }
         break;
       }
     }
   }
   if (text.empty()) return nullptr;
-  return json{{"contents", {{"kind", "markdown"}, {"value", text}}}, {"range", ToRange(lines, range.start, range.end)}};
+  return json{{"contents", {{"kind", "markdown"}, {"value", text}}},
+              {"range", ToRange(lines, range.start, range.end)}};
 }
 
 json Definition(const Document& document, Position position) {
@@ -317,7 +338,8 @@ json References(const Document& document, Position position, bool include_declar
   json locations = json::array();
   if (include_declaration) locations.push_back(Location(document, lines, macro->name_range));
   for (const NameUse& use : analysis.uses) {
-    if (SameName(Slice(document.text, use.range), macro->name) && use.range.start >= macro->whole.end) {
+    if (SameName(Slice(document.text, use.range), macro->name) &&
+        use.range.start >= macro->whole.end) {
       locations.push_back(Location(document, lines, use.range));
     }
   }
@@ -333,23 +355,26 @@ json DocumentSymbols(const Document& document) {
   std::size_t a = 0;
   while (m < analysis.macros.size() || a < analysis.assignments.size()) {
     const bool macro_first = a == analysis.assignments.size() ||
-                             (m < analysis.macros.size() && analysis.macros[m].whole.start < analysis.assignments[a].whole.start);
+                             (m < analysis.macros.size() &&
+                              analysis.macros[m].whole.start < analysis.assignments[a].whole.start);
     if (macro_first) {
       const MacroDefinition& macro = analysis.macros[m++];
-      symbols.push_back({{"name", macro.name},
-                         {"detail", "macro"},
-                         {"kind", kSymbolFunction},
-                         {"range", ToRange(lines, macro.whole.start, macro.whole.end)},
-                         {"selectionRange", ToRange(lines, macro.name_range.start, macro.name_range.end)}});
+      symbols.push_back(
+          {{"name", macro.name},
+           {"detail", "macro"},
+           {"kind", kSymbolFunction},
+           {"range", ToRange(lines, macro.whole.start, macro.whole.end)},
+           {"selectionRange", ToRange(lines, macro.name_range.start, macro.name_range.end)}});
     } else {
       const KeyAssignment& assignment = analysis.assignments[a++];
       std::string name = OneLine(Slice(document.text, assignment.keys));
       if (name.empty()) continue;
-      symbols.push_back({{"name", name},
-                         {"detail", OneLine(Slice(document.text, assignment.command))},
-                         {"kind", kSymbolKey},
-                         {"range", ToRange(lines, assignment.whole.start, assignment.whole.end)},
-                         {"selectionRange", ToRange(lines, assignment.keys.start, assignment.keys.end)}});
+      symbols.push_back(
+          {{"name", name},
+           {"detail", OneLine(Slice(document.text, assignment.command))},
+           {"kind", kSymbolKey},
+           {"range", ToRange(lines, assignment.whole.start, assignment.whole.end)},
+           {"selectionRange", ToRange(lines, assignment.keys.start, assignment.keys.end)}});
     }
   }
   return symbols;

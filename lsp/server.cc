@@ -28,7 +28,8 @@ struct BadParams {
 };
 
 const json& Member(const json& object, const char* name) {
-  if (!object.is_object() || !object.contains(name)) throw BadParams{std::string("missing \"") + name + "\""};
+  if (!object.is_object() || !object.contains(name))
+    throw BadParams{std::string("missing \"") + name + "\""};
   return object.at(name);
 }
 
@@ -40,7 +41,8 @@ std::string StringMember(const json& object, const char* name) {
 
 std::uint32_t IndexMember(const json& object, const char* name) {
   const json& value = Member(object, name);
-  if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > 0xFFFFFFFFLL) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+      value.get<std::int64_t>() > 0xFFFFFFFFLL) {
     throw BadParams{std::string("\"") + name + "\" is not a line or column number"};
   }
   return static_cast<std::uint32_t>(value.get<std::int64_t>());
@@ -51,7 +53,9 @@ Position PositionMember(const json& object, const char* name) {
   return Position{IndexMember(value, "line"), IndexMember(value, "character")};
 }
 
-std::string UriOf(const json& params) { return StringMember(Member(params, "textDocument"), "uri"); }
+std::string UriOf(const json& params) {
+  return StringMember(Member(params, "textDocument"), "uri");
+}
 
 // The name the compiler's messages print for a document: the last part of
 // its URI, in upper case as the command line prints a script's name.
@@ -60,9 +64,13 @@ std::string FileNameOf(const std::string& uri) {
   std::string decoded;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto hex = [](char ch) {
-      return ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+      return ch >= '0' && ch <= '9'   ? ch - '0'
+             : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+             : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                      : -1;
     };
-    if (name[i] == '%' && i + 2 < name.size() + 0 && hex(name[i + 1]) >= 0 && hex(name[i + 2]) >= 0) {
+    if (name[i] == '%' && i + 2 < name.size() + 0 && hex(name[i + 1]) >= 0 &&
+        hex(name[i + 2]) >= 0) {
       decoded.push_back(static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2])));
       i += 2;
     } else {
@@ -75,7 +83,8 @@ std::string FileNameOf(const std::string& uri) {
 json Capabilities() {
   return json{
       {"positionEncoding", "utf-16"},
-      {"textDocumentSync", {{"openClose", true}, {"change", kSyncIncremental}, {"save", {{"includeText", false}}}}},
+      {"textDocumentSync",
+       {{"openClose", true}, {"change", kSyncIncremental}, {"save", {{"includeText", false}}}}},
       {"completionProvider", {{"resolveProvider", false}}},
       {"hoverProvider", true},
       {"definitionProvider", true},
@@ -104,7 +113,8 @@ void Server::ReplyError(const json& id, int code, const std::string& message) {
 void Server::Log(const std::string& message) {
   Send(json{{"jsonrpc", "2.0"},
             {"method", "window/logMessage"},
-            {"params", {{"type", kMessageError}, {"message", std::string(kServerName) + ": " + message}}}});
+            {"params",
+             {{"type", kMessageError}, {"message", std::string(kServerName) + ": " + message}}}});
 }
 
 void Server::Feed(std::string_view bytes) {
@@ -160,7 +170,8 @@ void Server::Handle(const json& message) {
   const std::string method = message["method"].get<std::string>();
   // Some clients (Emacs' jsonrpc) send "params": null for a method without
   // parameters; that is taken as none.
-  const json params = message.contains("params") && !message["params"].is_null() ? message["params"] : json::object();
+  const json params = message.contains("params") && !message["params"].is_null() ? message["params"]
+                                                                                 : json::object();
   if (!params.is_object() && !params.is_array()) {
     ReplyError(id, kInvalidRequest, "\"params\" must be an object or an array");
     return;
@@ -201,15 +212,16 @@ json Server::Request(const std::string& method, const json& params) {
     if (initialized_) throw BadParams{"the server is initialized already"};
     if (!params.is_object()) throw BadParams{"the parameters are an object"};
     initialized_ = true;
-    return json{{"capabilities", Capabilities()}, {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}};
+    return json{{"capabilities", Capabilities()},
+                {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}};
   }
   if (method == "shutdown") {
     shut_down_ = true;
     return nullptr;
   }
-  static const std::set<std::string> kDocumentMethods = {"textDocument/completion", "textDocument/hover",
-                                                         "textDocument/definition", "textDocument/documentSymbol",
-                                                         "textDocument/references"};
+  static const std::set<std::string> kDocumentMethods = {
+      "textDocument/completion", "textDocument/hover", "textDocument/definition",
+      "textDocument/documentSymbol", "textDocument/references"};
   if (kDocumentMethods.count(method) != 0) {
     const std::string uri = UriOf(params);
     Document* document = documents_.Find(uri);
@@ -246,7 +258,8 @@ void Server::Notification(const std::string& method, const json& params) {
   if (method == "textDocument/didOpen") {
     const json& item = Member(params, "textDocument");
     std::int64_t version = 0;
-    if (item.contains("version") && item["version"].is_number_integer()) version = item["version"].get<std::int64_t>();
+    if (item.contains("version") && item["version"].is_number_integer())
+      version = item["version"].get<std::int64_t>();
     Publish(documents_.Open(StringMember(item, "uri"), StringMember(item, "text"), version));
   } else if (method == "textDocument/didChange") {
     const std::string uri = UriOf(params);
@@ -255,7 +268,8 @@ void Server::Notification(const std::string& method, const json& params) {
     const json& changes = Member(params, "contentChanges");
     if (!changes.is_array()) throw BadParams{"\"contentChanges\" is not an array"};
     const json& item = params["textDocument"];
-    if (item.contains("version") && item["version"].is_number_integer()) document->version = item["version"].get<std::int64_t>();
+    if (item.contains("version") && item["version"].is_number_integer())
+      document->version = item["version"].get<std::int64_t>();
     std::string problem;
     for (const json& change : changes) {
       try {
@@ -329,12 +343,14 @@ void AppendRange(std::string& out, const LineIndex& lines, ByteRange range) {
 }  // namespace
 
 void Server::Publish(Document& document) {
-  document.analysis = std::make_shared<const Analysis>(Analyze(document.text, FileNameOf(document.uri)));
+  document.analysis =
+      std::make_shared<const Analysis>(Analyze(document.text, FileNameOf(document.uri)));
   const LineIndex lines(document.text);
   std::string uri;
   AppendQuoted(uri, document.uri);
-  std::string out = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)" + uri +
-                    R"(,"version":)" + std::to_string(document.version) + R"(,"diagnostics":[)";
+  std::string out =
+      R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)" + uri +
+      R"(,"version":)" + std::to_string(document.version) + R"(,"diagnostics":[)";
   bool first = true;
   for (const Finding& finding : document.analysis->findings) {
     out += first ? R"({"range":)" : R"(,{"range":)";

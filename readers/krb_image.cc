@@ -25,7 +25,9 @@ std::string Hex(unsigned value) {
 
 bool IsIdentifier(std::string_view name) {
   if (name.empty()) return false;
-  auto letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; };
+  auto letter = [](char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+  };
   if (!letter(name[0])) return false;
   for (char ch : name) {
     if (!letter(ch) && !(ch >= '0' && ch <= '9')) return false;
@@ -40,7 +42,9 @@ struct Reader {
   const std::vector<std::uint8_t>& bytes;
   Fault& fault;
 
-  unsigned Word(std::size_t at) const { return bytes[at] | static_cast<unsigned>(bytes[at + 1]) << 8; }
+  unsigned Word(std::size_t at) const {
+    return bytes[at] | static_cast<unsigned>(bytes[at + 1]) << 8;
+  }
   bool Fail(std::size_t offset, std::string what) {
     fault.offset = offset;
     fault.what = std::move(what);
@@ -71,14 +75,18 @@ struct Reader {
         } else if (first == kora::kOpNumber) {
           if (!need(5)) return Fail(item, "number cut short by the end of the code area");
           call.param = Call::Param::Number;
-          call.number = bytes[at + 1] | bytes[at + 2] << 8 | bytes[at + 3] << 16 | static_cast<std::uint32_t>(bytes[at + 4]) << 24;
-          if (call.number > 0xFFFF) return Fail(item, "number " + std::to_string(call.number) + " is larger than 65535");
+          call.number = bytes[at + 1] | bytes[at + 2] << 8 | bytes[at + 3] << 16 |
+                        static_cast<std::uint32_t>(bytes[at + 4]) << 24;
+          if (call.number > 0xFFFF)
+            return Fail(item, "number " + std::to_string(call.number) + " is larger than 65535");
           at += 5;
         } else if (first == kora::kOpString) {
           std::size_t length = kora::CodeItemLength(&bytes[at], end - at);
-          if (bytes[at + length - 1] != 0 || length < 2) return Fail(item, "string without its terminating zero");
+          if (bytes[at + length - 1] != 0 || length < 2)
+            return Fail(item, "string without its terminating zero");
           call.param = Call::Param::String;
-          call.text.assign(bytes.begin() + static_cast<long>(at + 1), bytes.begin() + static_cast<long>(at + length - 1));
+          call.text.assign(bytes.begin() + static_cast<long>(at + 1),
+                           bytes.begin() + static_cast<long>(at + length - 1));
           at += length;
         } else {
           return Fail(item, "byte " + Hex(first) + " begins no command call");
@@ -90,13 +98,17 @@ struct Reader {
       }
       if (!need(1) || bytes[at] != kora::kOpCommandName) return Fail(at, "command name expected");
       std::size_t length = kora::CodeItemLength(&bytes[at], end - at);
-      if (bytes[at + length - 1] != 0 || length < 2) return Fail(at, "command name without its terminating zero");
-      call.name.assign(bytes.begin() + static_cast<long>(at + 1), bytes.begin() + static_cast<long>(at + length - 1));
-      if (!IsIdentifier(call.name)) return Fail(at, "command name '" + call.name + "' cannot be written in a script");
+      if (bytes[at + length - 1] != 0 || length < 2)
+        return Fail(at, "command name without its terminating zero");
+      call.name.assign(bytes.begin() + static_cast<long>(at + 1),
+                       bytes.begin() + static_cast<long>(at + length - 1));
+      if (!IsIdentifier(call.name))
+        return Fail(at, "command name '" + call.name + "' cannot be written in a script");
       at += length;
       int closings = call.param == Call::Param::None ? 1 : 2;
       for (int i = 0; i < closings; ++i) {
-        if (!need(1) || bytes[at] != kora::kOpCallEnd) return Fail(at, "call not closed by " + Hex(kora::kOpCallEnd));
+        if (!need(1) || bytes[at] != kora::kOpCallEnd)
+          return Fail(at, "call not closed by " + Hex(kora::kOpCallEnd));
         ++at;
       }
       calls.push_back(std::move(call));
@@ -113,35 +125,54 @@ const std::size_t kReadLimit = kora::kMaxImageSize + 1;
 bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& fault) {
   Reader r{bytes, fault};
   const std::size_t size = bytes.size();
-  constexpr std::size_t kSmallest = kora::kHeaderSize + kora::kDirectoryEntrySize + kora::kDelimiterPairsSize;
-  if (size < kSmallest) return r.Fail(0, "file of " + std::to_string(size) + " bytes is too short (at least " + std::to_string(kSmallest) + ")");
-  if (size > kora::kMaxImageSize) return r.Fail(kora::kMaxImageSize, "file is larger than 65535 bytes");
-  if (r.Word(0) != size) return r.Fail(0, "header gives the size " + std::to_string(r.Word(0)) + ", the file has " + std::to_string(size) + " bytes");
-  if (r.Word(2) != kora::kFormatVersion) return r.Fail(2, "format number " + std::to_string(r.Word(2)) + ", not 1");
+  constexpr std::size_t kSmallest =
+      kora::kHeaderSize + kora::kDirectoryEntrySize + kora::kDelimiterPairsSize;
+  if (size < kSmallest)
+    return r.Fail(0, "file of " + std::to_string(size) + " bytes is too short (at least " +
+                         std::to_string(kSmallest) + ")");
+  if (size > kora::kMaxImageSize)
+    return r.Fail(kora::kMaxImageSize, "file is larger than 65535 bytes");
+  if (r.Word(0) != size)
+    return r.Fail(0, "header gives the size " + std::to_string(r.Word(0)) + ", the file has " +
+                         std::to_string(size) + " bytes");
+  if (r.Word(2) != kora::kFormatVersion)
+    return r.Fail(2, "format number " + std::to_string(r.Word(2)) + ", not 1");
   const std::size_t delimiters = size - kora::kDelimiterPairsSize;
-  if (r.Word(4) != delimiters) return r.Fail(4, "delimiter table at " + std::to_string(r.Word(4)) + ", not at " + std::to_string(delimiters));
+  if (r.Word(4) != delimiters)
+    return r.Fail(4, "delimiter table at " + std::to_string(r.Word(4)) + ", not at " +
+                         std::to_string(delimiters));
   for (std::size_t i = 0; i < kWordCharSet.size(); ++i) {
-    if (bytes[kora::kWordCharSetOffset + i] != kWordCharSet[i]) return r.Fail(kora::kWordCharSetOffset + i, "word character set differs");
+    if (bytes[kora::kWordCharSetOffset + i] != kWordCharSet[i])
+      return r.Fail(kora::kWordCharSetOffset + i, "word character set differs");
   }
   for (std::size_t i = 0; i < kDelimiterPairs.size(); ++i) {
-    if (bytes[delimiters + i] != kDelimiterPairs[i]) return r.Fail(delimiters + i, "delimiter table differs");
+    if (bytes[delimiters + i] != kDelimiterPairs[i])
+      return r.Fail(delimiters + i, "delimiter table differs");
   }
 
   // The key entries run from the first table's start to the delimiters; the
   // code area ends where they begin and starts right after the directory,
   // which is where the first code laid out lies.
   const std::size_t entries = r.Word(kora::kHeaderSize);
-  if (entries < kora::kHeaderSize + kora::kDirectoryEntrySize || entries > delimiters || (delimiters - entries) % kora::kKeyEntrySize != 0) {
-    return r.Fail(kora::kHeaderSize, "key entries start at " + std::to_string(entries) + ", outside the file's layout");
+  if (entries < kora::kHeaderSize + kora::kDirectoryEntrySize || entries > delimiters ||
+      (delimiters - entries) % kora::kKeyEntrySize != 0) {
+    return r.Fail(kora::kHeaderSize, "key entries start at " + std::to_string(entries) +
+                                         ", outside the file's layout");
   }
   const std::size_t entry_count = (delimiters - entries) / kora::kKeyEntrySize;
   std::size_t code_start = entries;
-  for (std::size_t i = 0; i < entry_count; ++i) code_start = std::min<std::size_t>(code_start, r.Word(entries + 4 * i + 2));
-  if (code_start < kora::kHeaderSize + kora::kDirectoryEntrySize || (code_start - kora::kHeaderSize) % kora::kDirectoryEntrySize != 0) {
-    return r.Fail(entry_count > 0 ? entries + 2 : kora::kHeaderSize, "code area start " + std::to_string(code_start) + " does not follow a table directory");
+  for (std::size_t i = 0; i < entry_count; ++i)
+    code_start = std::min<std::size_t>(code_start, r.Word(entries + 4 * i + 2));
+  if (code_start < kora::kHeaderSize + kora::kDirectoryEntrySize ||
+      (code_start - kora::kHeaderSize) % kora::kDirectoryEntrySize != 0) {
+    return r.Fail(
+        entry_count > 0 ? entries + 2 : kora::kHeaderSize,
+        "code area start " + std::to_string(code_start) + " does not follow a table directory");
   }
   const std::size_t tables = (code_start - kora::kHeaderSize) / kora::kDirectoryEntrySize;
-  if (tables > static_cast<std::size_t>(kora::kMaxTables)) return r.Fail(kora::kHeaderSize, std::to_string(tables) + " tables, more than " + std::to_string(kora::kMaxTables));
+  if (tables > static_cast<std::size_t>(kora::kMaxTables))
+    return r.Fail(kora::kHeaderSize, std::to_string(tables) + " tables, more than " +
+                                         std::to_string(kora::kMaxTables));
 
   image = Image{};
   image.tables.resize(tables);
@@ -151,24 +182,34 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
     const std::size_t directory = kora::kHeaderSize + kora::kDirectoryEntrySize * t;
     const std::size_t first = entries + kora::kKeyEntrySize * listed;
     if (r.Word(directory) != first) {
-      return r.Fail(directory, "table " + std::to_string(t) + " starts at " + std::to_string(r.Word(directory)) + ", its entries begin at " + std::to_string(first));
+      return r.Fail(directory, "table " + std::to_string(t) + " starts at " +
+                                   std::to_string(r.Word(directory)) + ", its entries begin at " +
+                                   std::to_string(first));
     }
     const std::size_t count = r.Word(directory + 2);
-    if (listed + count > entry_count) return r.Fail(directory + 2, "table " + std::to_string(t) + " counts more entries than the file holds");
+    if (listed + count > entry_count)
+      return r.Fail(directory + 2,
+                    "table " + std::to_string(t) + " counts more entries than the file holds");
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t at = first + kora::kKeyEntrySize * i;
       KeyEntry entry;
       entry.key = static_cast<std::uint16_t>(r.Word(at));
       entry.code = static_cast<std::uint16_t>(r.Word(at + 2));
       for (const KeyEntry& other : image.tables[t]) {
-        if (other.key == entry.key) return r.Fail(at, "key " + std::to_string(entry.key) + " appears twice in table " + std::to_string(t));
+        if (other.key == entry.key)
+          return r.Fail(at, "key " + std::to_string(entry.key) + " appears twice in table " +
+                                std::to_string(t));
       }
-      if (entry.code < code_start || entry.code >= entries) return r.Fail(at + 2, "code offset " + std::to_string(entry.code) + " lies outside the code area");
+      if (entry.code < code_start || entry.code >= entries)
+        return r.Fail(at + 2,
+                      "code offset " + std::to_string(entry.code) + " lies outside the code area");
       if (bytes[entry.code] == kora::kSubTableRef) {
         if (entry.code + 2u > entries) return r.Fail(entry.code, "sub-table reference cut short");
         entry.sub_table = bytes[entry.code + 1];
         if (entry.sub_table == 0 || static_cast<std::size_t>(entry.sub_table) >= tables) {
-          return r.Fail(entry.code + 1, "sub-table reference names table " + std::to_string(entry.sub_table) + " of " + std::to_string(tables));
+          return r.Fail(entry.code + 1, "sub-table reference names table " +
+                                            std::to_string(entry.sub_table) + " of " +
+                                            std::to_string(tables));
         }
       } else if (image.code_index[entry.code] < 0) {
         std::vector<Call> calls;
@@ -180,7 +221,9 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
     }
     listed += count;
   }
-  if (listed != entry_count) return r.Fail(kora::kHeaderSize, "directory lists " + std::to_string(listed) + " entries, the file holds " + std::to_string(entry_count));
+  if (listed != entry_count)
+    return r.Fail(kora::kHeaderSize, "directory lists " + std::to_string(listed) +
+                                         " entries, the file holds " + std::to_string(entry_count));
 
   // Every table but the main one is reached from exactly one prefix key.
   std::vector<int> reached(tables, 0);
@@ -194,14 +237,18 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
       const KeyEntry& entry = image.tables[t][i];
       if (entry.sub_table < 0) continue;
       if (reached[static_cast<std::size_t>(entry.sub_table)]++) {
-        return r.Fail(entry.code + 1, "table " + std::to_string(entry.sub_table) + " is reached twice or in a cycle");
+        return r.Fail(entry.code + 1, "table " + std::to_string(entry.sub_table) +
+                                          " is reached twice or in a cycle");
       }
-      image.prefix_of[static_cast<std::size_t>(entry.sub_table)] = {static_cast<int>(t), static_cast<int>(i)};
+      image.prefix_of[static_cast<std::size_t>(entry.sub_table)] = {static_cast<int>(t),
+                                                                    static_cast<int>(i)};
       walk.push_back(static_cast<std::size_t>(entry.sub_table));
     }
   }
   for (std::size_t t = 0; t < tables; ++t) {
-    if (!reached[t]) return r.Fail(kora::kHeaderSize + kora::kDirectoryEntrySize * t, "table " + std::to_string(t) + " is not reached from the main table");
+    if (!reached[t])
+      return r.Fail(kora::kHeaderSize + kora::kDirectoryEntrySize * t,
+                    "table " + std::to_string(t) + " is not reached from the main table");
   }
   return true;
 }
@@ -330,12 +377,15 @@ std::vector<Binding> Bindings(const Image& image) {
   const int tables = static_cast<int>(image.tables.size());
   std::vector<Node> parent;
   for (const auto& [table, index] : image.prefix_of) parent.push_back(Node{table, index});
-  auto entry = [&](Node n) -> const KeyEntry& { return image.tables[static_cast<std::size_t>(n.table)][static_cast<std::size_t>(n.index)]; };
+  auto entry = [&](Node n) -> const KeyEntry& {
+    return image.tables[static_cast<std::size_t>(n.table)][static_cast<std::size_t>(n.index)];
+  };
 
   std::vector<Binding> out;
   auto emit = [&](Node leaf, int group) {
     std::vector<Node> path{leaf};
-    while (parent[static_cast<std::size_t>(path.back().table)].table >= 0) path.push_back(parent[static_cast<std::size_t>(path.back().table)]);
+    while (parent[static_cast<std::size_t>(path.back().table)].table >= 0)
+      path.push_back(parent[static_cast<std::size_t>(path.back().table)]);
     std::reverse(path.begin(), path.end());
     Binding b;
     b.table = leaf.table;
@@ -366,8 +416,10 @@ std::vector<Binding> Bindings(const Image& image) {
       b.line = assignment;
     } else {
       std::string codes;
-      for (std::uint16_t code : b.unwritable) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
-      b.line = "/* key code " + codes + " cannot be written in a script: " + CommentSafe(assignment) + " */";
+      for (std::uint16_t code : b.unwritable)
+        codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+      b.line = "/* key code " + codes +
+               " cannot be written in a script: " + CommentSafe(assignment) + " */";
     }
     out.push_back(std::move(b));
   };
@@ -377,9 +429,14 @@ std::vector<Binding> Bindings(const Image& image) {
   // compiler lays the tables out as they are here.
   std::vector<int> next(static_cast<std::size_t>(tables), 0);  // keys of each table created so far
   std::vector<std::vector<bool>> done(static_cast<std::size_t>(tables));
-  for (int t = 0; t < tables; ++t) done[static_cast<std::size_t>(t)].assign(image.tables[static_cast<std::size_t>(t)].size(), false);
+  for (int t = 0; t < tables; ++t)
+    done[static_cast<std::size_t>(t)].assign(image.tables[static_cast<std::size_t>(t)].size(),
+                                             false);
   int opened = 1;
-  auto oldest_new = [&](int t) { return static_cast<int>(image.tables[static_cast<std::size_t>(t)].size()) - 1 - next[static_cast<std::size_t>(t)]; };
+  auto oldest_new = [&](int t) {
+    return static_cast<int>(image.tables[static_cast<std::size_t>(t)].size()) - 1 -
+           next[static_cast<std::size_t>(t)];
+  };
   for (;;) {
     bool progressed = false;
     for (int t = 0; t < opened && !progressed; ++t) {
@@ -410,7 +467,8 @@ std::vector<Binding> Bindings(const Image& image) {
         }
         created.push_back(n);
         ++table_number;
-        n = Node{k.sub_table, static_cast<int>(image.tables[static_cast<std::size_t>(k.sub_table)].size()) - 1};
+        n = Node{k.sub_table,
+                 static_cast<int>(image.tables[static_cast<std::size_t>(k.sub_table)].size()) - 1};
       }
       if (!possible) continue;
       for (const Node& c : created) {
@@ -433,7 +491,9 @@ std::vector<Binding> Bindings(const Image& image) {
   for (int t = 0; t < tables; ++t) {
     const auto& keys = image.tables[static_cast<std::size_t>(t)];
     for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-      if (done[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)] || keys[static_cast<std::size_t>(i)].sub_table >= 0) continue;
+      if (done[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)] ||
+          keys[static_cast<std::size_t>(i)].sub_table >= 0)
+        continue;
       emit(Node{t, i}, 1);
     }
   }
@@ -454,8 +514,10 @@ std::string DumpScript(const Image& image, std::vector<std::uint16_t>* lost) {
 }
 
 std::string Heading(const std::string& name, const Image& image) {
-  return "/* " + CommentSafe(name) + ": " + std::to_string(image.tables.size()) + (image.tables.size() == 1 ? " table, " : " tables, ") +
-         std::to_string(image.codes.size()) + (image.codes.size() == 1 ? " binding */\n" : " bindings */\n");
+  return "/* " + CommentSafe(name) + ": " + std::to_string(image.tables.size()) +
+         (image.tables.size() == 1 ? " table, " : " tables, ") +
+         std::to_string(image.codes.size()) +
+         (image.codes.size() == 1 ? " binding */\n" : " bindings */\n");
 }
 
 }  // namespace krbdump

@@ -52,14 +52,14 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
 
 // One key assignment of the file: the keys of its sequence and their code.
 struct Binding {
-  std::vector<std::uint16_t> keys;       // the key codes along the sequence, table 0 first
-  int table = 0;                         // the table of the last key
-  int index = 0;                         // its entry there; for letter forms the lower-case one
-  int forms = 1;                         // 3 for a "^" step, 2 for "@", else 1
+  std::vector<std::uint16_t> keys;  // the key codes along the sequence, table 0 first
+  int table = 0;                    // the table of the last key
+  int index = 0;                    // its entry there; for letter forms the lower-case one
+  int forms = 1;                    // 3 for a "^" step, 2 for "@", else 1
   const std::vector<Call>* calls = nullptr;
-  std::string sequence;                  // as a script writes it; empty when a key cannot be written
-  std::vector<std::uint16_t> unwritable; // the keys that no script can write
-  std::string line;                      // the assignment, or a comment when a key cannot be written
+  std::string sequence;  // as a script writes it; empty when a key cannot be written
+  std::vector<std::uint16_t> unwritable;  // the keys that no script can write
+  std::string line;  // the assignment, or a comment when a key cannot be written
 };
 
 // Every binding, in an order that makes the compiler lay the file out
@@ -81,14 +81,15 @@ std::string SpellKey(std::uint16_t code);
 
 // ORDER: every set of modifiers, none first, then one, two and three, so a
 // code gets the simplest of its spellings and the plain keys are drawn first.
-inline constexpr std::uint8_t kModifierSets[8] = {0,
-                                                  kora::kCtrlModifier,
-                                                  kora::kAltModifier,
-                                                  kora::kShiftModifier,
-                                                  kora::kCtrlModifier | kora::kAltModifier,
-                                                  kora::kCtrlModifier | kora::kShiftModifier,
-                                                  kora::kAltModifier | kora::kShiftModifier,
-                                                  kora::kCtrlModifier | kora::kAltModifier | kora::kShiftModifier};
+inline constexpr std::uint8_t kModifierSets[8] = {
+    0,
+    kora::kCtrlModifier,
+    kora::kAltModifier,
+    kora::kShiftModifier,
+    kora::kCtrlModifier | kora::kAltModifier,
+    kora::kCtrlModifier | kora::kShiftModifier,
+    kora::kAltModifier | kora::kShiftModifier,
+    kora::kCtrlModifier | kora::kAltModifier | kora::kShiftModifier};
 
 // "CTRL-ALT-" and the like for a modifier mask.
 std::string ModifierPrefix(std::uint8_t mask);

@@ -22,9 +22,9 @@ constexpr char kUsage[] =
 
 // Exit codes.
 constexpr int kDone = 0;
-constexpr int kFailed = 1;     // unreadable or faulty file, output not written
+constexpr int kFailed = 1;  // unreadable or faulty file, output not written
 constexpr int kBadUsage = 2;
-constexpr int kKeysLost = 3;   // some keys cannot be written in a script
+constexpr int kKeysLost = 3;  // some keys cannot be written in a script
 
 int Finish(int code) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? code : kFailed; }
 
@@ -51,7 +51,8 @@ int Run(int argc, char** argv) {
     } else if (options && std::strcmp(arg, "--") == 0) {
       options = false;
     } else if (options && arg[0] == '-' && arg[1] != 0) {
-      std::fprintf(stderr, "krbdump: unknown option '%s'\n%s", common::Printable(arg).c_str(), kUsage);
+      std::fprintf(stderr, "krbdump: unknown option '%s'\n%s", common::Printable(arg).c_str(),
+                   kUsage);
       return kBadUsage;
     } else if (name == nullptr) {
       name = arg;
@@ -99,8 +100,11 @@ int Run(int argc, char** argv) {
   if (code != kDone || lost.empty()) return code;
   std::string codes;
   for (std::uint16_t key : lost) codes += (codes.empty() ? "" : ", ") + std::to_string(key);
-  std::fprintf(stderr, "krbdump: %s: key code%s %s cannot be written in a script; %s bindings are left as comments\n", shown.c_str(), lost.size() == 1 ? "" : "s",
-               codes.c_str(), lost.size() == 1 ? "its" : "their");
+  std::fprintf(stderr,
+               "krbdump: %s: key code%s %s cannot be written in a script; %s bindings are left as "
+               "comments\n",
+               shown.c_str(), lost.size() == 1 ? "" : "s", codes.c_str(),
+               lost.size() == 1 ? "its" : "their");
   return kKeysLost;
 }
 

@@ -65,7 +65,9 @@ int Run(int argc, char** argv) {
       read_error = errno;
       break;
     }
-    if (n == 0 || !msgview::StreamFeed(reader, std::string_view(buffer, static_cast<std::size_t>(n)), print)) break;
+    if (n == 0 ||
+        !msgview::StreamFeed(reader, std::string_view(buffer, static_cast<std::size_t>(n)), print))
+      break;
   }
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (read_error != 0) {
@@ -73,7 +75,8 @@ int Run(int argc, char** argv) {
     return 1;
   }
   if (!msgview::StreamEnd(reader)) {
-    std::fprintf(stderr, "msgview: malformed stream at offset %zu: %s\n", reader.fault_offset, reader.fault.c_str());
+    std::fprintf(stderr, "msgview: malformed stream at offset %zu: %s\n", reader.fault_offset,
+                 reader.fault.c_str());
     return 1;
   }
   return written ? 0 : 1;

@@ -32,17 +32,20 @@ std::size_t TakeField(StreamReader& reader, std::string_view bytes, bool& comple
 
 }  // namespace
 
-bool StreamFeed(StreamReader& reader, std::string_view bytes, const std::function<void(const Message&)>& deliver) {
+bool StreamFeed(StreamReader& reader, std::string_view bytes,
+                const std::function<void(const Message&)>& deliver) {
   while (!bytes.empty()) {
     std::size_t used = 1;
     const auto byte = static_cast<std::uint8_t>(bytes[0]);
     switch (reader.part) {
-      case StreamPart::kFault: return false;
+      case StreamPart::kFault:
+        return false;
       case StreamPart::kSignature:
         used = std::min(bytes.size(), kora::kStreamSignatureSize - reader.field.size());
         reader.field.append(bytes.data(), used);
         if (reader.field.size() == kora::kStreamSignatureSize) {
-          if (std::memcmp(reader.field.data(), kora::kStreamSignature, kora::kStreamSignatureSize) != 0)
+          if (std::memcmp(reader.field.data(), kora::kStreamSignature,
+                          kora::kStreamSignatureSize) != 0)
             return Fail(reader, 0, "missing signature \"HV#PIP#OK\"");
           reader.part = StreamPart::kRecordKind;
         }
@@ -74,7 +77,9 @@ bool StreamFeed(StreamReader& reader, std::string_view bytes, const std::functio
         used = TakeField(reader, bytes, complete);
         const bool name = reader.part == StreamPart::kFileName;
         if (used == 0) {
-          return Fail(reader, reader.record, name ? "file name longer than 65536 bytes" : "message text longer than 65536 bytes");
+          return Fail(
+              reader, reader.record,
+              name ? "file name longer than 65536 bytes" : "message text longer than 65536 bytes");
         }
         if (!complete) break;
         if (name) {
@@ -86,7 +91,8 @@ bool StreamFeed(StreamReader& reader, std::string_view bytes, const std::functio
         reader.part = StreamPart::kRecordKind;
         break;
       }
-      case StreamPart::kEnded: return Fail(reader, reader.offset, "bytes after the end record");
+      case StreamPart::kEnded:
+        return Fail(reader, reader.offset, "bytes after the end record");
     }
     reader.offset += used;
     bytes.remove_prefix(used);
@@ -96,13 +102,20 @@ bool StreamFeed(StreamReader& reader, std::string_view bytes, const std::functio
 
 bool StreamEnd(StreamReader& reader) {
   switch (reader.part) {
-    case StreamPart::kEnded: return true;
-    case StreamPart::kFault: return false;
-    case StreamPart::kSignature: return Fail(reader, 0, "missing signature \"HV#PIP#OK\"");
-    case StreamPart::kRecordKind: return Fail(reader, reader.offset, "stream ends without an end record");
-    case StreamPart::kFileName: return Fail(reader, reader.record, "file name without its terminating zero");
-    case StreamPart::kNumbers: return Fail(reader, reader.record, "message record cut short");
-    case StreamPart::kText: return Fail(reader, reader.record, "message text without its terminating zero");
+    case StreamPart::kEnded:
+      return true;
+    case StreamPart::kFault:
+      return false;
+    case StreamPart::kSignature:
+      return Fail(reader, 0, "missing signature \"HV#PIP#OK\"");
+    case StreamPart::kRecordKind:
+      return Fail(reader, reader.offset, "stream ends without an end record");
+    case StreamPart::kFileName:
+      return Fail(reader, reader.record, "file name without its terminating zero");
+    case StreamPart::kNumbers:
+      return Fail(reader, reader.record, "message record cut short");
+    case StreamPart::kText:
+      return Fail(reader, reader.record, "message text without its terminating zero");
   }
   return false;
 }
@@ -110,7 +123,8 @@ bool StreamEnd(StreamReader& reader) {
 StreamResult ReadStream(std::string_view bytes) {
   StreamResult result;
   StreamReader reader;
-  StreamFeed(reader, bytes, [&result](const Message& message) { result.messages.push_back(message); });
+  StreamFeed(reader, bytes,
+             [&result](const Message& message) { result.messages.push_back(message); });
   result.ok = StreamEnd(reader);
   result.fault_offset = reader.fault_offset;
   result.fault = reader.fault;

@@ -45,7 +45,8 @@ struct StreamReader {
 // Reads the next bytes of the stream and calls `deliver` with each message
 // completed in them. Returns false once the stream has a fault; the bytes
 // after it are not looked at.
-bool StreamFeed(StreamReader& reader, std::string_view bytes, const std::function<void(const Message&)>& deliver);
+bool StreamFeed(StreamReader& reader, std::string_view bytes,
+                const std::function<void(const Message&)>& deliver);
 
 // The stream has ended: false unless its last byte was the end record.
 bool StreamEnd(StreamReader& reader);

@@ -34,7 +34,7 @@ struct KitprepCase {
   std::string install;  // the argument, below the scratch directory; {raw} stands for kRaw
   bool with_help_files;
   std::string out;
-  std::string err;      // {dir} stands for the scratch directory, {shown} for kShown
+  std::string err;  // {dir} stands for the scratch directory, {shown} for kShown
 };
 
 void PrintTo(const KitprepCase& c, std::ostream* os) { *os << c.name; }
@@ -45,14 +45,18 @@ const std::string kAborting = "kitprep aborting...\n";
 const KitprepCase kKitprepCases[] = {
     {"HelpFileName", "kit", true, kConfigsDone + "Creating .INF files... done.\n",
      "bookmake.exe returned error processing {shown}.hlp\n" + kAborting},
-    {"MissingInstallPath", "{raw}", false, "", "Unable to change to {dir}/{shown}: No such file or directory\n"},
+    {"MissingInstallPath", "{raw}", false, "",
+     "Unable to change to {dir}/{shown}: No such file or directory\n"},
     {"InstallPathWithoutHelpFiles", "kit{raw}", false, kConfigsDone,
      "Unable to find any .hlp files in {dir}/kit{shown}\n" + kAborting},
 };
 
 std::string Fill(std::string text, const fs::path& dir) {
-  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{dir}", dir.string()}, {"{raw}", kRaw}, {"{shown}", kShown}}) {
-    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{dir}", dir.string()},
+                                    {"{raw}", kRaw},
+                                    {"{shown}", kShown}}) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+      text.replace(at, mark.size(), value);
   }
   return text;
 }
@@ -68,7 +72,9 @@ TEST_P(KitprepControlBytes, OneLinePerMessage) {
   }
   // The demo converter refuses a help file whose first line is "fail".
   if (c.with_help_files) scratch.Write("kit/bin/" + kRaw + ".hlp", "fail\n");
-  Outcome run = RunChild({.program = KITPREP_PROGRAM, .args = {Fill("{dir}/" + c.install, scratch.path)}, .dir = scratch.path});
+  Outcome run = RunChild({.program = KITPREP_PROGRAM,
+                          .args = {Fill("{dir}/" + c.install, scratch.path)},
+                          .dir = scratch.path});
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ(c.out, run.out);
@@ -77,7 +83,9 @@ TEST_P(KitprepControlBytes, OneLinePerMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kitprep, KitprepControlBytes, testing::ValuesIn(kKitprepCases),
-                         [](const testing::TestParamInfo<KitprepCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<KitprepCase>& info) {
+                           return info.param.name;
+                         });
 
 // The program's own name, as it was started, in the usage text.
 TEST(KitprepControlBytes, ProgramNameInUsage) {
@@ -88,7 +96,9 @@ TEST(KitprepControlBytes, ProgramNameInUsage) {
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(1, run.exit_code);
   const std::string shown = "kit" + kShown + "prep";
-  EXPECT_EQ(shown + ": Usage:  " + shown + " HALVPATH\nHALVPATH: full path to QUILLKIT installation\n", run.err);
+  EXPECT_EQ(
+      shown + ": Usage:  " + shown + " HALVPATH\nHALVPATH: full path to QUILLKIT installation\n",
+      run.err);
 }
 
 }  // namespace

@@ -54,8 +54,11 @@ class Filters : public testing::TestWithParam<Form> {
  protected:
   Outcome RunOn(const std::string& input, Output output, Input from = Input::File) {
     scratch_.Write("in", input);
-    return RunChild({.program = GetParam().program, .dir = scratch_.path, .input = from,
-                     .input_file = scratch_.path / "in", .output = output});
+    return RunChild({.program = GetParam().program,
+                     .dir = scratch_.path,
+                     .input = from,
+                     .input_file = scratch_.path / "in",
+                     .output = output});
   }
   ScratchDir scratch_;
 };
@@ -122,8 +125,12 @@ TEST_P(Filters, NonBlockingPipesLoseNoByte) {
   ASSERT_EQ(Stream(records), blocking.out);
   for (const NonBlockingCase& c : cases) {
     std::size_t taken = 0;
-    Outcome run = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = Input::Feed,
-                            .feed = FeedBytes(input, c.slow_writer, &taken), .output = c.output, .nonblocking = true});
+    Outcome run = RunChild({.program = GetParam().program,
+                            .dir = scratch_.path,
+                            .input = Input::Feed,
+                            .feed = FeedBytes(input, c.slow_writer, &taken),
+                            .output = c.output,
+                            .nonblocking = true});
     ASSERT_FALSE(run.hung) << c.name;
     EXPECT_EQ(0, run.signal) << c.name;
     EXPECT_EQ(0, run.exit_code) << c.name;
@@ -147,8 +154,11 @@ TEST_P(Filters, UnwritableOutputDrainsInputAndEndsWithOne) {
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ("", run.err);
     std::size_t taken = 0;
-    Outcome piped = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = Input::Feed,
-                              .feed = FeedBytes(input, false, &taken), .output = output});
+    Outcome piped = RunChild({.program = GetParam().program,
+                              .dir = scratch_.path,
+                              .input = Input::Feed,
+                              .feed = FeedBytes(input, false, &taken),
+                              .output = output});
     ASSERT_FALSE(piped.hung);
     EXPECT_EQ(0, piped.signal);
     EXPECT_EQ(1, piped.exit_code);
@@ -164,9 +174,13 @@ TEST_P(Filters, FileSizeLimitEndsWithOne) {
   std::string records;
   scratch_.Write("in", ManyLines(GetParam(), 20000, records));
   constexpr rlim_t kLimit = 10000;
-  Outcome run = RunChild({.program = GetParam().program, .dir = scratch_.path, .input = Input::File,
-                          .input_file = scratch_.path / "in", .output = Output::File,
-                          .output_file = scratch_.path / "out", .file_size_limit = kLimit});
+  Outcome run = RunChild({.program = GetParam().program,
+                          .dir = scratch_.path,
+                          .input = Input::File,
+                          .input_file = scratch_.path / "in",
+                          .output = Output::File,
+                          .output_file = scratch_.path / "out",
+                          .file_size_limit = kLimit});
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(0, run.signal);
   EXPECT_EQ(1, run.exit_code);

@@ -33,30 +33,34 @@ struct DirCase {
   fs::perms bin_mode = fs::perms::all;
   std::string converter;  // a shell script; empty: the demo kit's converter
   std::string out;
-  std::string err;        // {kit} stands for the kit directory
+  std::string err;  // {kit} stands for the kit directory
   bool configs_written;
 };
 
 void PrintTo(const DirCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr fs::perms kWriteAndSearch = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
-                                      fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
-constexpr fs::perms kReadAndWrite = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                    fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+constexpr fs::perms kWriteAndSearch = fs::perms::owner_write | fs::perms::owner_exec |
+                                      fs::perms::group_write | fs::perms::group_exec |
+                                      fs::perms::others_write | fs::perms::others_exec;
+constexpr fs::perms kReadAndWrite = fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::group_write |
+                                    fs::perms::others_read | fs::perms::others_write;
 
 const DirCase kDirCases[] = {
     // The files can be made but the directory cannot be listed: no help file is found.
     {"BinUnreadable", fs::perms::all, kWriteAndSearch, "", kConfigsDone,
      "Unable to find any .hlp files in {kit}\n" + kAborting, true},
-    {"BinNotSearchable", fs::perms::all, kReadAndWrite, "", "", "Unable to change to {kit}: Permission denied\n", false},
-    {"KitNotSearchable", kReadAndWrite, fs::perms::all, "", "", "Unable to change to {kit}: Permission denied\n", false},
+    {"BinNotSearchable", fs::perms::all, kReadAndWrite, "", "",
+     "Unable to change to {kit}: Permission denied\n", false},
+    {"KitNotSearchable", kReadAndWrite, fs::perms::all, "", "",
+     "Unable to change to {kit}: Permission denied\n", false},
     // The converter removes the current directory: the next start finds no converter.
     {"BinVanishes", fs::perms::all, fs::perms::all, "#!/bin/sh\nrm -rf \"$PWD\"\n", kConverting,
      "spawn error: No such file or directory\n" + kAborting, false},
     // The first conversion removes the second help file.
     {"HelpFileVanishes", fs::perms::all, fs::perms::all,
-     "#!/bin/sh\nrm -f b.hlp\n[ -f \"$1\" ] || exit 1\ncp \"$1\" \"${1%.hlp}.INF\"\n", kConverting + " done.\n",
-     "bookmake.exe returned error processing b.hlp\n" + kAborting, true},
+     "#!/bin/sh\nrm -f b.hlp\n[ -f \"$1\" ] || exit 1\ncp \"$1\" \"${1%.hlp}.INF\"\n",
+     kConverting + " done.\n", "bookmake.exe returned error processing b.hlp\n" + kAborting, true},
 };
 
 class KitDirectories : public testing::TestWithParam<DirCase> {};
@@ -77,7 +81,9 @@ TEST_P(KitDirectories, ExactOutcome) {
   scratch.Write("kit/bin/b.hlp", "b\n");
   fs::permissions(kit / "bin", c.bin_mode);
   fs::permissions(kit, c.kit_mode);
-  Outcome run = RunChild({.program = KITPREP_PROGRAM, .args = {kit.string()}, .dir = scratch.path,
+  Outcome run = RunChild({.program = KITPREP_PROGRAM,
+                          .args = {kit.string()},
+                          .dir = scratch.path,
                           .unprivileged = true});
   fs::permissions(kit, fs::perms::all);
   std::error_code ignored;
@@ -86,17 +92,21 @@ TEST_P(KitDirectories, ExactOutcome) {
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ(c.out, run.out);
   std::string err = c.err;
-  if (const std::size_t at = err.find("{kit}"); at != std::string::npos) err.replace(at, 5, kit.string());
+  if (const std::size_t at = err.find("{kit}"); at != std::string::npos)
+    err.replace(at, 5, kit.string());
   EXPECT_EQ(err, run.err);
   if (c.configs_written) {
-    EXPECT_EQ(std::optional<std::string>("-L" + kit.string() + "\\LIB\r\n"), scratch.Read("kit/bin/zlink.cfg"));
+    EXPECT_EQ(std::optional<std::string>("-L" + kit.string() + "\\LIB\r\n"),
+              scratch.Read("kit/bin/zlink.cfg"));
   } else {
     EXPECT_FALSE(scratch.Read("kit/bin/zlink.cfg").has_value());
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kitprep, KitDirectories, testing::ValuesIn(kDirCases),
-                         [](const testing::TestParamInfo<DirCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DirCase>& info) {
+                           return info.param.name;
+                         });
 
 // kitprep started in a hostile environment: closed descriptors, a reader that
 // goes away, signals ignored by its parent, configuration files that are
@@ -137,8 +147,8 @@ struct EnvCase {
   int exit_code;
   std::vector<After> after;
   std::string kit = "kit";
-  bool as_root_only = false;                 // plants files of other users
-  bool relative_path = false;                // the kit named relative to the working directory
+  bool as_root_only = false;   // plants files of other users
+  bool relative_path = false;  // the kit named relative to the working directory
 };
 
 void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.name; }
@@ -150,13 +160,34 @@ const std::vector<After> kBothWritten = {{After::Bytes, "bin/zlink.cfg", kLinker
 const EnvCase kEnvCases[] = {
     // Closed descriptors: no file gets number 1 or 2 and with it the messages.
     {"StandardOutputClosed", nullptr, {.output = Output::Closed}, "", "", 0, kBothWritten},
-    {"AllThreeClosed", nullptr, {.input = Input::Closed, .output = Output::Closed, .stderr_closed = true}, "", "", 0,
+    {"AllThreeClosed",
+     nullptr,
+     {.input = Input::Closed, .output = Output::Closed, .stderr_closed = true},
+     "",
+     "",
+     0,
      kBothWritten},
-    {"StandardErrorClosedOnAFailure", [](const Layout& l) { l.Fifo("bin/zlink.cfg"); },
-     {.stderr_closed = true}, "", "", 1, {{After::Fifo, "bin/zlink.cfg"}, {After::Absent, "bin/zelvoc.cfg"}}},
+    {"StandardErrorClosedOnAFailure",
+     [](const Layout& l) { l.Fifo("bin/zlink.cfg"); },
+     {.stderr_closed = true},
+     "",
+     "",
+     1,
+     {{After::Fifo, "bin/zlink.cfg"}, {After::Absent, "bin/zelvoc.cfg"}}},
     // The reader goes away: the files are written all the same.
-    {"ReaderGoneBeforeTheStart", nullptr, {.output = Output::ClosedReader}, "", "", 0, kBothWritten},
-    {"ReaderTakesTenBytes", nullptr, {.output = Output::ReaderStops, .reader_takes = 10}, "Creating z", "", 0,
+    {"ReaderGoneBeforeTheStart",
+     nullptr,
+     {.output = Output::ClosedReader},
+     "",
+     "",
+     0,
+     kBothWritten},
+    {"ReaderTakesTenBytes",
+     nullptr,
+     {.output = Output::ReaderStops, .reader_takes = 10},
+     "Creating z",
+     "",
+     0,
      kBothWritten},
     // Standard output at a file-size limit that the configuration files fit under.
     {"StandardOutputAtFileSizeLimit",
@@ -164,11 +195,16 @@ const EnvCase kEnvCases[] = {
        fs::remove(l.kit / "bin/editor.hlp");
        std::ofstream(l.kit / "bin/linker.hlp") << "a\n";
      },
-     {.output = Output::File, .file_size_limit = 30}, "", "", 0,
+     {.output = Output::File, .file_size_limit = 30},
+     "",
+     "",
+     0,
      {{After::Bytes, "bin/zlink.cfg", "-Lkit\\LIB\r\n"},
       {After::Bytes, "bin/zelvoc.cfg", "-Lkit\\LIB\r\n-Ikit\\INCLUDE\r\n"},
       {After::Bytes, "bin/linker.INF", "a\n"}},
-     "kit", false, true},
+     "kit",
+     false,
+     true},
     // Started with SIGCHLD ignored, the converter's exit code is still had.
     {"ChildSignalIgnored", nullptr, {.ignored_signals = {SIGCHLD}}, kAllDone, "", 0, kBothWritten},
     // The converter starts with the default actions this process ignores.
@@ -180,29 +216,54 @@ const EnvCase kEnvCases[] = {
               "echo $(( 0x$mask & 0x1001000 )) > ignored.txt\n";
        fs::remove(l.kit / "bin/linker.hlp");
      },
-     {.ignored_signals = {SIGPIPE, SIGXFSZ}}, kAllDone, "", 0,
+     {.ignored_signals = {SIGPIPE, SIGXFSZ}},
+     kAllDone,
+     "",
+     0,
      {{After::Bytes, "bin/ignored.txt", "0\n"}}},
     // Both streams into one pipe show in the order of the run.
-    {"MergedStreams", [](const Layout& l) { std::ofstream(l.kit / "bin/editor.hlp") << "fail\n"; },
+    {"MergedStreams",
+     [](const Layout& l) { std::ofstream(l.kit / "bin/editor.hlp") << "fail\n"; },
      {.merged = true},
-     kConverting + "bookmake.exe returned error processing editor.hlp\n done.\nkitprep aborting...\n", "", 1,
+     kConverting +
+         "bookmake.exe returned error processing editor.hlp\n done.\nkitprep aborting...\n",
+     "",
+     1,
      {{After::Absent, "bin/editor.INF"}, {After::Exists, "bin/linker.INF"}}},
     {"MergedStreamsNoHelpFile",
      [](const Layout& l) {
        fs::remove(l.kit / "bin/editor.hlp");
        fs::remove(l.kit / "bin/linker.hlp");
      },
-     {.merged = true}, kConfigsDone + "Unable to find any .hlp files in {kit}\nkitprep aborting...\n", "", 1, {}},
+     {.merged = true},
+     kConfigsDone + "Unable to find any .hlp files in {kit}\nkitprep aborting...\n",
+     "",
+     1,
+     {}},
     // A line feed in the path gets its carriage return in the files.
-    {"LineFeedInPath", nullptr, {}, kAllDone, "", 0,
-     {{After::Bytes, "bin/zlink.cfg", "-L{kitcr}\\LIB\r\n"}}, "k\nit"},
+    {"LineFeedInPath",
+     nullptr,
+     {},
+     kAllDone,
+     "",
+     0,
+     {{After::Bytes, "bin/zlink.cfg", "-L{kitcr}\\LIB\r\n"}},
+     "k\nit"},
 
     // Names that are no regular files: refused at once, nothing blocks.
-    {"LinkerConfigIsAFifo", [](const Layout& l) { l.Fifo("bin/zlink.cfg"); }, {}, "",
-     "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
+    {"LinkerConfigIsAFifo",
+     [](const Layout& l) { l.Fifo("bin/zlink.cfg"); },
+     {},
+     "",
+     "Unable to create zlink.cfg\nkitprep aborting...\n",
+     1,
      {{After::Fifo, "bin/zlink.cfg"}, {After::Absent, "bin/zelvoc.cfg"}}},
-    {"CompilerConfigIsAFifo", [](const Layout& l) { l.Fifo("bin/zelvoc.cfg"); }, {}, "Creating zlink.cfg... done.\n",
-     "Unable to create zelvoc.cfg\nkitprep aborting...\n", 1,
+    {"CompilerConfigIsAFifo",
+     [](const Layout& l) { l.Fifo("bin/zelvoc.cfg"); },
+     {},
+     "Creating zlink.cfg... done.\n",
+     "Unable to create zelvoc.cfg\nkitprep aborting...\n",
+     1,
      {{After::Bytes, "bin/zlink.cfg", kLinker}, {After::Fifo, "bin/zelvoc.cfg"}}},
     // A device like /dev/null, made in the kit so that a fault replaces no
     // device of the system.
@@ -211,11 +272,21 @@ const EnvCase kEnvCases[] = {
        mknod((l.kit / "null").c_str(), S_IFCHR | 0666, makedev(1, 3));
        l.Link("../null", "bin/zlink.cfg");
      },
-     {}, "", "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
-     {{After::Symlink, "bin/zlink.cfg"}, {After::CharDevice, "null"}}, "kit", true},
+     {},
+     "",
+     "Unable to create zlink.cfg\nkitprep aborting...\n",
+     1,
+     {{After::Symlink, "bin/zlink.cfg"}, {After::CharDevice, "null"}},
+     "kit",
+     true},
 
     // Links: followed where the rule allows, refused where planted.
-    {"OwnLinkFollowed", [](const Layout& l) { l.Link("../real.cfg", "bin/zlink.cfg"); }, {}, kAllDone, "", 0,
+    {"OwnLinkFollowed",
+     [](const Layout& l) { l.Link("../real.cfg", "bin/zlink.cfg"); },
+     {},
+     kAllDone,
+     "",
+     0,
      {{After::Symlink, "bin/zlink.cfg"}, {After::Bytes, "real.cfg", kLinker}}},
     {"PlantedLinkAsRoot",
      [](const Layout& l) {
@@ -223,8 +294,13 @@ const EnvCase kEnvCases[] = {
        l.Mode("bin", 01777);
        l.Link("../secret", "bin/zlink.cfg", kOther);
      },
-     {}, "", "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
-     {{After::Bytes, "secret", "secret"}, {After::Symlink, "bin/zlink.cfg"}}, "kit", true},
+     {},
+     "",
+     "Unable to create zlink.cfg\nkitprep aborting...\n",
+     1,
+     {{After::Bytes, "secret", "secret"}, {After::Symlink, "bin/zlink.cfg"}},
+     "kit",
+     true},
     {"PlantedLinkAsNobody",
      [](const Layout& l) {
        std::ofstream(l.kit / "mine") << "mine";
@@ -232,8 +308,13 @@ const EnvCase kEnvCases[] = {
        l.Mode("bin", 01777);
        l.Link("../mine", "bin/zlink.cfg", kOther);
      },
-     {.unprivileged = true}, "", "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
-     {{After::Bytes, "mine", "mine"}}, "kit", true},
+     {.unprivileged = true},
+     "",
+     "Unable to create zlink.cfg\nkitprep aborting...\n",
+     1,
+     {{After::Bytes, "mine", "mine"}},
+     "kit",
+     true},
 
     // Permissions.
     {"ReadOnlyConfig",
@@ -242,8 +323,13 @@ const EnvCase kEnvCases[] = {
        std::ofstream(l.kit / "bin/zlink.cfg") << "old";
        l.Mode("bin/zlink.cfg", 0444, kNobody);
      },
-     {.unprivileged = true}, "", "Unable to create zlink.cfg\nkitprep aborting...\n", 1,
-     {{After::Bytes, "bin/zlink.cfg", "old"}}, "kit", true},
+     {.unprivileged = true},
+     "",
+     "Unable to create zlink.cfg\nkitprep aborting...\n",
+     1,
+     {{After::Bytes, "bin/zlink.cfg", "old"}},
+     "kit",
+     true},
     // The directory takes no new file, but the files may be written: in place.
     {"ReadOnlyBinWritableConfigs",
      [](const Layout& l) {
@@ -255,8 +341,13 @@ const EnvCase kEnvCases[] = {
        l.Mode("bin/zelvoc.cfg", 0666);
        l.Mode("bin", 0555);
      },
-     {.unprivileged = true}, kConfigsDone, "Unable to find any .hlp files in {kit}\nkitprep aborting...\n", 1,
-     {{After::Bytes, "bin/zlink.cfg", kLinker}, {After::Bytes, "bin/zelvoc.cfg", kCompiler}}, "kit", true},
+     {.unprivileged = true},
+     kConfigsDone,
+     "Unable to find any .hlp files in {kit}\nkitprep aborting...\n",
+     1,
+     {{After::Bytes, "bin/zlink.cfg", kLinker}, {After::Bytes, "bin/zelvoc.cfg", kCompiler}},
+     "kit",
+     true},
 };
 
 std::string Expanded(std::string text, const fs::path& kit) {
@@ -265,8 +356,10 @@ std::string Expanded(std::string text, const fs::path& kit) {
     if (c == '\n') with_cr += '\r';
     with_cr += c;
   }
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"{kitcr}", with_cr}, {"{kit}", kit.string()}}) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"{kitcr}", with_cr}, {"{kit}", kit.string()}}) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
       text.replace(at, from.size(), to);
   }
   return text;
@@ -296,7 +389,8 @@ TEST_P(KitEnvironments, ExactOutcome) {
   EXPECT_EQ(Expanded(c.out, kit), run.out);
   EXPECT_EQ(Expanded(c.err, kit), run.err);
   if (launch.output == Output::File) {
-    EXPECT_EQ(std::optional<std::string>(kAllDone.substr(0, *launch.file_size_limit)), scratch.Read("progress.txt"));
+    EXPECT_EQ(std::optional<std::string>(kAllDone.substr(0, *launch.file_size_limit)),
+              scratch.Read("progress.txt"));
   }
   for (const After& a : c.after) {
     const fs::path at = a.path.starts_with("/") ? fs::path(a.path) : kit / a.path;
@@ -304,23 +398,37 @@ TEST_P(KitEnvironments, ExactOutcome) {
     switch (a.kind) {
       case After::Bytes: {
         std::ifstream in(at, std::ios::binary);
-        EXPECT_EQ(Expanded(a.bytes, kit), std::string(std::istreambuf_iterator<char>(in), {})) << a.path;
+        EXPECT_EQ(Expanded(a.bytes, kit), std::string(std::istreambuf_iterator<char>(in), {}))
+            << a.path;
         break;
       }
-      case After::Exists: EXPECT_TRUE(fs::is_regular_file(st)) << a.path; break;
-      case After::Absent: EXPECT_FALSE(fs::exists(st)) << a.path; break;
-      case After::Fifo: EXPECT_TRUE(fs::is_fifo(st)) << a.path; break;
-      case After::Symlink: EXPECT_TRUE(fs::is_symlink(st)) << a.path; break;
-      case After::CharDevice: EXPECT_TRUE(fs::is_character_file(st)) << a.path; break;
+      case After::Exists:
+        EXPECT_TRUE(fs::is_regular_file(st)) << a.path;
+        break;
+      case After::Absent:
+        EXPECT_FALSE(fs::exists(st)) << a.path;
+        break;
+      case After::Fifo:
+        EXPECT_TRUE(fs::is_fifo(st)) << a.path;
+        break;
+      case After::Symlink:
+        EXPECT_TRUE(fs::is_symlink(st)) << a.path;
+        break;
+      case After::CharDevice:
+        EXPECT_TRUE(fs::is_character_file(st)) << a.path;
+        break;
     }
   }
   for (const auto& entry : fs::recursive_directory_iterator(kit)) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".kitprep-")) << "temporary left: " << entry.path();
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".kitprep-"))
+        << "temporary left: " << entry.path();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kitprep, KitEnvironments, testing::ValuesIn(kEnvCases),
-                         [](const testing::TestParamInfo<EnvCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<EnvCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace badinput

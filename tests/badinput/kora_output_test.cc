@@ -36,18 +36,23 @@ constexpr uid_t kNobody = 65534;
 constexpr uid_t kOther = 12345;  // "another user": owns the planted links
 const std::string kBanner = "Kora Version 1.0  Copyright (c) 2026 The Kora Authors\n";
 const std::string kUsage =
-    "\n  Zelvo Editor Macro Language Compiler\n  Syntax: KORA <input-file>[.KRS] <config-file>[.KRB]\n\n";
+    "\n  Zelvo Editor Macro Language Compiler\n  Syntax: KORA <input-file>[.KRS] "
+    "<config-file>[.KRB]\n\n";
 const std::string kGood = "CTRL-a : CursorUp;\n";
 const std::string kBad = "a : nosuch;\n";
 const std::string kWritten = "No errors, No warnings, 1 lines, T sec.\n";
-const std::string kFailed = "Error T.KRS 1: Undefined symbol 'NOSUCH'.\n1 Error, No warnings, 1 lines, T sec.\n";
+const std::string kFailed =
+    "Error T.KRS 1: Undefined symbol 'NOSUCH'.\n1 Error, No warnings, 1 lines, T sec.\n";
 constexpr std::size_t kGoodSize = 99;  // the file kGood gives
 
 std::string WithoutTime(const std::string& out) {
-  return std::regex_replace(out, std::regex("(\\d+ hr )?(\\d+ min )?\\d+\\.\\d\\d sec\\."), "T sec.");
+  return std::regex_replace(out, std::regex("(\\d+ hr )?(\\d+ min )?\\d+\\.\\d\\d sec\\."),
+                            "T sec.");
 }
 
-std::string CantCreate(const std::string& name) { return "Can't create new file " + name + ".\n" + kUsage; }
+std::string CantCreate(const std::string& name) {
+  return "Can't create new file " + name + ".\n" + kUsage;
+}
 
 // The scratch directory's layout, below which a case plants its files:
 //   shared/   01777 (sticky, world-writable), as /tmp
@@ -55,7 +60,8 @@ std::string CantCreate(const std::string& name) { return "Can't create new file 
 //   home/     owned by nobody
 struct Plant {
   fs::path root;
-  void File(const std::string& at, const std::string& bytes, mode_t mode = 0644, uid_t owner = 0) const {
+  void File(const std::string& at, const std::string& bytes, mode_t mode = 0644,
+            uid_t owner = 0) const {
     std::ofstream(root / at, std::ios::binary) << bytes;
     chmod((root / at).c_str(), mode);
     if (owner != 0) chown((root / at).c_str(), owner, owner);
@@ -101,43 +107,99 @@ void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 const OutputCase kOutputCases[] = {
     // Links planted by another user in a shared sticky directory are not
     // followed, whatever they point to.
-    {"PlantedLinkToRootsFile", [](const Plant& p) { p.Link("../private/secret", "shared/T.KRB", kOther); },
-     {"T", "shared/T"}, false, kGood, CantCreate("shared/T.KRB"), 2,
+    {"PlantedLinkToRootsFile",
+     [](const Plant& p) { p.Link("../private/secret", "shared/T.KRB", kOther); },
+     {"T", "shared/T"},
+     false,
+     kGood,
+     CantCreate("shared/T.KRB"),
+     2,
      {{After::Bytes, "private/secret", "secret"}, {After::Symlink, "shared/T.KRB"}}},
-    {"PlantedDanglingLink", [](const Plant& p) { p.Link("../private/new", "shared/T.KRB", kOther); },
-     {"T", "shared/T"}, false, kGood, CantCreate("shared/T.KRB"), 2, {{After::Absent, "private/new"}}},
+    {"PlantedDanglingLink",
+     [](const Plant& p) { p.Link("../private/new", "shared/T.KRB", kOther); },
+     {"T", "shared/T"},
+     false,
+     kGood,
+     CantCreate("shared/T.KRB"),
+     2,
+     {{After::Absent, "private/new"}}},
     {"PlantedLinkToNobodysFile",
      [](const Plant& p) {
        p.File("home/mine.KRB", "mine", 0644, kNobody);
        p.Link("../home/mine.KRB", "shared/T.KRB", kOther);
      },
-     {"T", "shared/T"}, true, kGood, CantCreate("shared/T.KRB"), 2, {{After::Bytes, "home/mine.KRB", "mine"}}},
-    {"PlantedDirectoryLink", [](const Plant& p) { p.Link("../private", "shared/d", kOther); }, {"T", "shared/d/T"},
-     false, kGood, CantCreate("shared/d/T.KRB"), 2, {{After::Absent, "private/T.KRB"}}},
+     {"T", "shared/T"},
+     true,
+     kGood,
+     CantCreate("shared/T.KRB"),
+     2,
+     {{After::Bytes, "home/mine.KRB", "mine"}}},
+    {"PlantedDirectoryLink",
+     [](const Plant& p) { p.Link("../private", "shared/d", kOther); },
+     {"T", "shared/d/T"},
+     false,
+     kGood,
+     CantCreate("shared/d/T.KRB"),
+     2,
+     {{After::Absent, "private/T.KRB"}}},
     // A link of one's own, or outside a sticky directory, is followed and stays.
     {"OwnLink",
      [](const Plant& p) {
        p.File("private/real.KRB", "old");
        p.Link("private/real.KRB", "T.KRB");
      },
-     {"T", "T"}, false, kGood, kWritten, 0, {{After::Symlink, "T.KRB"}, {After::Compiled, "private/real.KRB"}}},
-    {"OwnDanglingLink", [](const Plant& p) { p.Link("made.KRB", "T.KRB"); }, {"T", "T"}, false, kGood, kWritten, 0,
+     {"T", "T"},
+     false,
+     kGood,
+     kWritten,
+     0,
+     {{After::Symlink, "T.KRB"}, {After::Compiled, "private/real.KRB"}}},
+    {"OwnDanglingLink",
+     [](const Plant& p) { p.Link("made.KRB", "T.KRB"); },
+     {"T", "T"},
+     false,
+     kGood,
+     kWritten,
+     0,
      {{After::Symlink, "T.KRB"}, {After::Compiled, "made.KRB"}}},
     // A failed compile removes nothing: not the link, not what it points to.
-    {"OwnDanglingLinkFailedCompile", [](const Plant& p) { p.Link("made.KRB", "T.KRB"); }, {"T", "T"}, false, kBad,
-     kFailed, 1, {{After::Symlink, "T.KRB"}, {After::Absent, "made.KRB"}}},
+    {"OwnDanglingLinkFailedCompile",
+     [](const Plant& p) { p.Link("made.KRB", "T.KRB"); },
+     {"T", "T"},
+     false,
+     kBad,
+     kFailed,
+     1,
+     {{After::Symlink, "T.KRB"}, {After::Absent, "made.KRB"}}},
     {"LinkedFileFailedCompile",
      [](const Plant& p) {
        p.File("real.KRB", "old");
        p.Link("real.KRB", "T.KRB");
      },
-     {"T", "T"}, false, kBad, kFailed, 1, {{After::Symlink, "T.KRB"}, {After::Bytes, "real.KRB", "old"}}},
+     {"T", "T"},
+     false,
+     kBad,
+     kFailed,
+     1,
+     {{After::Symlink, "T.KRB"}, {After::Bytes, "real.KRB", "old"}}},
 
     // Names that are no regular files: refused before the compile, at once.
-    {"Directory", [](const Plant& p) { p.Dir("T.KRB", 0755); }, {"T", "T"}, false, kGood, CantCreate("T.KRB"), 2,
+    {"Directory",
+     [](const Plant& p) { p.Dir("T.KRB", 0755); },
+     {"T", "T"},
+     false,
+     kGood,
+     CantCreate("T.KRB"),
+     2,
      {{After::Directory, "T.KRB"}}},
-    {"Fifo", [](const Plant& p) { mkfifo((p.root / "T.KRB").c_str(), 0666); }, {"T", "T"}, false, kGood,
-     CantCreate("T.KRB"), 2, {{After::Fifo, "T.KRB"}}},
+    {"Fifo",
+     [](const Plant& p) { mkfifo((p.root / "T.KRB").c_str(), 0666); },
+     {"T", "T"},
+     false,
+     kGood,
+     CantCreate("T.KRB"),
+     2,
+     {{After::Fifo, "T.KRB"}}},
     // A device like /dev/null, made here so that a fault replaces no device
     // of the system.
     {"LinkToDevice",
@@ -145,35 +207,73 @@ const OutputCase kOutputCases[] = {
        mknod((p.root / "null").c_str(), S_IFCHR | 0666, makedev(1, 3));
        p.Link("null", "T.KRB");
      },
-     {"T", "T"}, false, kGood, CantCreate("T.KRB"), 2, {{After::CharDevice, "null"}, {After::Symlink, "T.KRB"}}},
+     {"T", "T"},
+     false,
+     kGood,
+     CantCreate("T.KRB"),
+     2,
+     {{After::CharDevice, "null"}, {After::Symlink, "T.KRB"}}},
 
     // Permissions: an unwritable file is not replaced behind the user's back;
     // where the directory takes no new file, a writable one is written in place.
-    {"ReadOnlyFile", [](const Plant& p) { p.File("home/T.KRB", "old", 0444, kNobody); }, {"T", "home/T"}, true, kGood,
-     CantCreate("home/T.KRB"), 2, {{After::Bytes, "home/T.KRB", "old"}}},
+    {"ReadOnlyFile",
+     [](const Plant& p) { p.File("home/T.KRB", "old", 0444, kNobody); },
+     {"T", "home/T"},
+     true,
+     kGood,
+     CantCreate("home/T.KRB"),
+     2,
+     {{After::Bytes, "home/T.KRB", "old"}}},
     {"ReadOnlyDirectoryWritableFile",
      [](const Plant& p) {
        p.Dir("ro", 0777);
        p.File("ro/T.KRB", "old", 0666);
        chmod((p.root / "ro").c_str(), 0555);
      },
-     {"T", "ro/T"}, true, kGood, kWritten, 0, {{After::Compiled, "ro/T.KRB"}}},
+     {"T", "ro/T"},
+     true,
+     kGood,
+     kWritten,
+     0,
+     {{After::Compiled, "ro/T.KRB"}}},
 
     // The script as its own output, under any of its names.
-    {"SameName", nullptr, {"T", "T.KRS"}, false, kGood, "Output file T.KRS is the script itself.\n" + kUsage, 2,
+    {"SameName",
+     nullptr,
+     {"T", "T.KRS"},
+     false,
+     kGood,
+     "Output file T.KRS is the script itself.\n" + kUsage,
+     2,
      {{After::Bytes, "T.KRS", kGood}}},
-    {"SameFileThroughHardLink", [](const Plant& p) { fs::create_hard_link(p.root / "T.KRS", p.root / "out.KRB"); },
-     {"T", "out"}, false, kGood, "Output file out.KRB is the script itself.\n" + kUsage, 2,
+    {"SameFileThroughHardLink",
+     [](const Plant& p) { fs::create_hard_link(p.root / "T.KRS", p.root / "out.KRB"); },
+     {"T", "out"},
+     false,
+     kGood,
+     "Output file out.KRB is the script itself.\n" + kUsage,
+     2,
      {{After::Bytes, "T.KRS", kGood}, {After::Bytes, "out.KRB", kGood}}},
-    {"SameFileThroughLink", [](const Plant& p) { p.Link("T.KRS", "out.KRB"); }, {"T", "out"}, true, kGood,
-     "Output file out.KRB is the script itself.\n" + kUsage, 2, {{After::Bytes, "T.KRS", kGood}}},
+    {"SameFileThroughLink",
+     [](const Plant& p) { p.Link("T.KRS", "out.KRB"); },
+     {"T", "out"},
+     true,
+     kGood,
+     "Output file out.KRB is the script itself.\n" + kUsage,
+     2,
+     {{After::Bytes, "T.KRS", kGood}}},
     // Another hard link keeps the old bytes, as with other compilers.
     {"HardLinkedOutput",
      [](const Plant& p) {
        p.File("T.KRB", "old");
        fs::create_hard_link(p.root / "T.KRB", p.root / "other.KRB");
      },
-     {"T", "T"}, false, kGood, kWritten, 0, {{After::Compiled, "T.KRB"}, {After::Bytes, "other.KRB", "old"}}},
+     {"T", "T"},
+     false,
+     kGood,
+     kWritten,
+     0,
+     {{After::Compiled, "T.KRB"}, {After::Bytes, "other.KRB", "old"}}},
 };
 
 class OutputNames : public testing::TestWithParam<OutputCase> {};
@@ -186,8 +286,11 @@ TEST_P(OutputNames, ExactOutcome) {
   Layout(plant);
   scratch.Write("T.KRS", c.script);
   if (c.plant) c.plant(plant);
-  Outcome run = RunChild({.program = KORA_PROGRAM, .args = c.args, .dir = scratch.path,
-                          .unprivileged = c.unprivileged, .timeout_seconds = 10});
+  Outcome run = RunChild({.program = KORA_PROGRAM,
+                          .args = c.args,
+                          .dir = scratch.path,
+                          .unprivileged = c.unprivileged,
+                          .timeout_seconds = 10});
   chmod((scratch.path / "ro").c_str(), 0755);
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(0, run.signal);
@@ -197,26 +300,44 @@ TEST_P(OutputNames, ExactOutcome) {
     const fs::path at = a.path.starts_with("/") ? fs::path(a.path) : scratch.path / a.path;
     const fs::file_status st = fs::symlink_status(at);
     switch (a.kind) {
-      case After::Bytes: EXPECT_EQ(std::optional<std::string>(a.bytes), scratch.Read(a.path)) << a.path; break;
-      case After::Compiled: EXPECT_EQ(kGoodSize, scratch.Read(a.path).value_or("").size()) << a.path; break;
-      case After::Absent: EXPECT_FALSE(fs::exists(st)) << a.path; break;
-      case After::Symlink: EXPECT_TRUE(fs::is_symlink(st)) << a.path; break;
-      case After::Fifo: EXPECT_TRUE(fs::is_fifo(st)) << a.path; break;
-      case After::Directory: EXPECT_TRUE(fs::is_directory(st)) << a.path; break;
-      case After::CharDevice: EXPECT_TRUE(fs::is_character_file(st)) << a.path; break;
+      case After::Bytes:
+        EXPECT_EQ(std::optional<std::string>(a.bytes), scratch.Read(a.path)) << a.path;
+        break;
+      case After::Compiled:
+        EXPECT_EQ(kGoodSize, scratch.Read(a.path).value_or("").size()) << a.path;
+        break;
+      case After::Absent:
+        EXPECT_FALSE(fs::exists(st)) << a.path;
+        break;
+      case After::Symlink:
+        EXPECT_TRUE(fs::is_symlink(st)) << a.path;
+        break;
+      case After::Fifo:
+        EXPECT_TRUE(fs::is_fifo(st)) << a.path;
+        break;
+      case After::Directory:
+        EXPECT_TRUE(fs::is_directory(st)) << a.path;
+        break;
+      case After::CharDevice:
+        EXPECT_TRUE(fs::is_character_file(st)) << a.path;
+        break;
     }
   }
   for (const auto& entry : fs::recursive_directory_iterator(scratch.path))
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".kora-")) << "temporary left: " << entry.path();
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".kora-"))
+        << "temporary left: " << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kora, OutputNames, testing::ValuesIn(kOutputCases),
-                         [](const testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<OutputCase>& info) {
+                           return info.param.name;
+                         });
 
 std::vector<std::string> Temporaries(const fs::path& dir) {
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(dir))
-    if (entry.path().filename().string().starts_with(".kora-")) found.push_back(entry.path().string());
+    if (entry.path().filename().string().starts_with(".kora-"))
+      found.push_back(entry.path().string());
   return found;
 }
 
@@ -248,8 +369,10 @@ TEST(KoraOutput, OwnerModeAndAclKept) {
   scratch.Write("T.KRS", kGood);
   scratch.Write("T.KRB", "old");
   const fs::path out = scratch.path / "T.KRB";
-  const std::string setfacl = "setfacl -m u:" + std::to_string(kOther) + ":rw '" + out.string() + "' 2>/dev/null";
-  if (std::system(setfacl.c_str()) != 0) GTEST_SKIP() << "setfacl is missing or the file system refuses ACLs";
+  const std::string setfacl =
+      "setfacl -m u:" + std::to_string(kOther) + ":rw '" + out.string() + "' 2>/dev/null";
+  if (std::system(setfacl.c_str()) != 0)
+    GTEST_SKIP() << "setfacl is missing or the file system refuses ACLs";
   auto acl = [&] {
     char value[1024];
     ssize_t n = getxattr(out.c_str(), "system.posix_acl_access", value, sizeof value);
@@ -257,7 +380,8 @@ TEST(KoraOutput, OwnerModeAndAclKept) {
   };
   const std::string before = acl();
   ASSERT_NE("", before);
-  EXPECT_EQ(0, RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path}).exit_code);
+  EXPECT_EQ(0,
+            RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path}).exit_code);
   EXPECT_EQ(before, acl());
   EXPECT_EQ(kGoodSize, scratch.Read("T.KRB").value_or("").size());
 }
@@ -291,7 +415,8 @@ TEST(KoraOutput, SwappedLinkRace) {
   }
   int written = 0, refused = 0, other = 0;
   for (int round = 0; round < 200; ++round) {
-    Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "shared/T"}, .dir = scratch.path});
+    Outcome run =
+        RunChild({.program = KORA_PROGRAM, .args = {"T", "shared/T"}, .dir = scratch.path});
     (run.exit_code == 0 ? written : run.exit_code == 2 ? refused : other)++;
   }
   kill(swapper, SIGKILL);
@@ -340,13 +465,16 @@ TEST(KoraOutput, SignalsAtRandomMoments) {
   for (const char* modifier : {"CTRL-", "ALT-", "SHIFT-", "CTRL-ALT-"})
     for (int n = 1; n <= 12; ++n) prefixes.push_back(modifier + ("F" + std::to_string(n)));
   for (const char* modifier : {"CTRL-", "ALT-"})
-    for (char letter = 'a'; letter <= 'z'; ++letter) prefixes.push_back(modifier + std::string(1, letter));
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+      prefixes.push_back(modifier + std::string(1, letter));
   prefixes.resize(99);  // a sub-table each: all there are
   std::string script;
   for (const std::string& prefix : prefixes)
-    for (char second = 'a'; second <= 'j'; ++second) script += prefix + " + " + second + " : UnDo;\n";
+    for (char second = 'a'; second <= 'j'; ++second)
+      script += prefix + " + " + second + " : UnDo;\n";
   scratch.Write("T.KRS", script);
-  ASSERT_EQ(0, RunChild({.program = KORA_PROGRAM, .args = {"T", "ref"}, .dir = scratch.path}).exit_code);
+  ASSERT_EQ(
+      0, RunChild({.program = KORA_PROGRAM, .args = {"T", "ref"}, .dir = scratch.path}).exit_code);
   const std::string compiled = scratch.Read("ref.KRB").value_or("");
   ASSERT_GT(compiled.size(), kGoodSize);
   std::mt19937 random(12345);
@@ -361,7 +489,10 @@ TEST(KoraOutput, SignalsAtRandomMoments) {
       } else {
         fs::remove(scratch.path / "T.KRB");
       }
-      Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path, .signal = sig,
+      Outcome run = RunChild({.program = KORA_PROGRAM,
+                              .args = {"T", "T"},
+                              .dir = scratch.path,
+                              .signal = sig,
                               .signal_after_us = delay_us(random)});
       ASSERT_FALSE(run.hung);
       const std::string file = scratch.Read("T.KRB").value_or("(none)");
@@ -373,7 +504,8 @@ TEST(KoraOutput, SignalsAtRandomMoments) {
         EXPECT_EQ(0, run.exit_code) << run.out;
         EXPECT_TRUE(file == compiled) << file.size() << " bytes";
       }
-      ASSERT_EQ(std::vector<std::string>{}, Temporaries(scratch.path)) << strsignal(sig) << " round " << round;
+      ASSERT_EQ(std::vector<std::string>{}, Temporaries(scratch.path))
+          << strsignal(sig) << " round " << round;
     }
   }
   EXPECT_GT(killed, 0);
@@ -394,7 +526,8 @@ const ScriptCase kScriptCases[] = {
     {"FifoWithAScript", kGood, "", kWritten, 0},
     {"FifoAtTheLimit", std::string(65520, ' '), "", "No errors, No warnings, 0 lines, T sec.\n", 0},
     {"FifoPastTheLimit", std::string(65521, ' '), "", "File T.KRS larger than 64K.\n" + kUsage, 3},
-    {"FifoLongPastTheLimit", std::string(200000, ' '), "", "File T.KRS larger than 64K.\n" + kUsage, 3},
+    {"FifoLongPastTheLimit", std::string(200000, ' '), "", "File T.KRS larger than 64K.\n" + kUsage,
+     3},
     {"EmptyFifo", "", "", "File T.KRS is empty.\n" + kUsage, 5},
     {"DevZero", "", "/dev/zero", "File T.KRS larger than 64K.\n" + kUsage, 3},
     {"DevNull", "", "/dev/null", "File T.KRS is empty.\n" + kUsage, 5},
@@ -425,7 +558,8 @@ TEST_P(ScriptsThatAreNoFiles, ReadToTheirEnd) {
       _exit(0);
     }
   }
-  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path, .timeout_seconds = 10});
+  Outcome run = RunChild(
+      {.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path, .timeout_seconds = 10});
   if (writer > 0) {
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
@@ -437,7 +571,9 @@ TEST_P(ScriptsThatAreNoFiles, ReadToTheirEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kora, ScriptsThatAreNoFiles, testing::ValuesIn(kScriptCases),
-                         [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ScriptCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace badinput

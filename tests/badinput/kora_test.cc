@@ -47,7 +47,8 @@ std::string Nested(int depth) {
 std::vector<std::string> PrefixKeys() {
   std::vector<std::string> keys;
   for (const char* modifier : {"CTRL-", "ALT-"})
-    for (char letter = 'a'; letter <= 'z'; ++letter) keys.push_back(modifier + std::string(1, letter));
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+      keys.push_back(modifier + std::string(1, letter));
   for (const char* modifier : {"CTRL-", "ALT-", "SHIFT-", ""})
     for (int n = 1; n <= 12; ++n) keys.push_back(modifier + std::string("F") + std::to_string(n));
   return keys;
@@ -65,7 +66,8 @@ std::string PrefixScript(std::size_t prefixes, const std::string& seconds) {
 std::string DoublingMacros(int count) {
   std::string script = "MACRO m0 InsertText(\"" + std::string(200, 'x') + "\") END;\n";
   for (int i = 1; i < count; ++i)
-    script += "MACRO m" + std::to_string(i) + " m" + std::to_string(i - 1) + "; m" + std::to_string(i - 1) + " END;\n";
+    script += "MACRO m" + std::to_string(i) + " m" + std::to_string(i - 1) + "; m" +
+              std::to_string(i - 1) + " END;\n";
   return script + "a : m" + std::to_string(count - 1) + ";\n";
 }
 
@@ -79,8 +81,9 @@ struct ScriptCase {
   std::function<std::string()> out;  // after the banner, times as "T sec."
   int exit_code;
   Left left;
-  std::string old;                   // the file's content before the run, for Left::Old
-  std::function<std::string()> dump; // for Left::File: the bindings as krbdump prints them, in any order
+  std::string old;  // the file's content before the run, for Left::Old
+  std::function<std::string()>
+      dump;  // for Left::File: the bindings as krbdump prints them, in any order
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
@@ -89,7 +92,10 @@ const std::string kLongStringHead = "a : InsertText(\"";
 
 const ScriptCase kScriptCases[] = {
     {"EveryTokenAnError", [] { return Repeat("# ", kLimit / 2); },
-     [] { return Repeat(Error(1, "Unexpected token '#'."), kLimit / 2) + "32760 Errors, No warnings, 0 lines, T sec.\n"; },
+     [] {
+       return Repeat(Error(1, "Unexpected token '#'."), kLimit / 2) +
+              "32760 Errors, No warnings, 0 lines, T sec.\n";
+     },
      1, Left::Nothing},
     {"EveryLineAnError", [] { return Repeat("#\n", kLimit / 2); },
      [] {
@@ -101,7 +107,10 @@ const ScriptCase kScriptCases[] = {
     // One token of invalid bytes: its message is cut to the line's 159
     // characters, and each of the bytes kept is then printed as \001.
     {"ControlByteRun", [] { return std::string(kLimit, '\x01'); },
-     [] { return Error(1, "Unexpected token '" + Repeat("\\001", 159 - 18)) + "1 Error, No warnings, 0 lines, T sec.\n"; },
+     [] {
+       return Error(1, "Unexpected token '" + Repeat("\\001", 159 - 18)) +
+              "1 Error, No warnings, 0 lines, T sec.\n";
+     },
      1, Left::Nothing},
     {"HighByteRun",
      [] {
@@ -115,10 +124,16 @@ const ScriptCase kScriptCases[] = {
        return Error(1, "Unexpected token '" + cut) + "1 Error, No warnings, 0 lines, T sec.\n";
      },
      1, Left::Nothing},
-    {"LongString", [] { return kLongStringHead + std::string(kLimit - kLongStringHead.size() - 3, 'x') + "\");"; },
-     [] { return Error(1, "Configuration file too large.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1,
-     Left::Nothing},
-    {"LongStringUnterminated", [] { return kLongStringHead + std::string(kLimit - kLongStringHead.size(), 'x'); },
+    {"LongString",
+     [] {
+       return kLongStringHead + std::string(kLimit - kLongStringHead.size() - 3, 'x') + "\");";
+     },
+     [] {
+       return Error(1, "Configuration file too large.") + "1 Error, No warnings, 0 lines, T sec.\n";
+     },
+     1, Left::Nothing},
+    {"LongStringUnterminated",
+     [] { return kLongStringHead + std::string(kLimit - kLongStringHead.size(), 'x'); },
      [] {
        return Error(1, "Unterminated string literal.") + Error(1, "Unexpected end of file.") +
               "2 Fatal Errors, No warnings, 0 lines, T sec.\n";
@@ -128,14 +143,16 @@ const ScriptCase kScriptCases[] = {
      [] { return std::string("No errors, No warnings, 0 lines, T sec.\n"); }, 0, Left::File, "",
      [] { return std::string("/* T.KRB: 1 table, 1 binding */\na : InsertText(65535);\n"); }},
     {"LongKeyName", [] { return Filled(std::string(kLimit - 20, 'a') + " : CursorUp;"); },
-     [] { return Error(1, "Invalid key.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1, Left::Nothing},
+     [] { return Error(1, "Invalid key.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1,
+     Left::Nothing},
     {"CommentToTheEnd", [] { return Filled("/*" + std::string(100, 'x')); },
-     [] { return Error(1, "Unexpected end of file.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1, Left::Nothing},
+     [] { return Error(1, "Unexpected end of file.") + "1 Error, No warnings, 0 lines, T sec.\n"; },
+     1, Left::Nothing},
     {"DeepestNesting", [] { return Filled(Nested(190)); },
      [] { return std::string("No errors, No warnings, 1 lines, T sec.\n"); }, 0, Left::File, "",
      [] { return std::string("/* T.KRB: 1 table, 1 binding */\na : CursorUp;\n"); }},
-    {"NestingOneTooDeep", [] { return Filled(Nested(191)); }, [] { return std::string("Parser Stack Overflow.\n"); },
-     1, Left::Nothing},
+    {"NestingOneTooDeep", [] { return Filled(Nested(191)); },
+     [] { return std::string("Parser Stack Overflow.\n"); }, 1, Left::Nothing},
     {"NestingToTheLimit", [] { return Filled("a : " + Repeat("BEGIN ", (kLimit - 4) / 6)); },
      [] { return std::string("Parser Stack Overflow.\n"); }, 1, Left::Old, "old"},
     {"EverySubTable", [] { return Filled(PrefixScript(99, "abcdefghij")); },
@@ -149,18 +166,22 @@ const ScriptCase kScriptCases[] = {
               "2 Errors, No warnings, 200 lines, T sec.\n";
      },
      1, Left::Old, "old"},
-    {"LongKeySequence", [] { return Filled("a" + Repeat(" + a", (kLimit - 20) / 4) + " : CursorUp;"); },
-     [] { return Error(1, "Too many key tables.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1, Left::Nothing},
-    {"MacrosPast64K", [] { return Filled(DoublingMacros(40)); }, [] { return Error(10, "Out of memory!"); }, 1,
+    {"LongKeySequence",
+     [] { return Filled("a" + Repeat(" + a", (kLimit - 20) / 4) + " : CursorUp;"); },
+     [] { return Error(1, "Too many key tables.") + "1 Error, No warnings, 0 lines, T sec.\n"; }, 1,
      Left::Nothing},
-    {"MacrosPast64KKeepOldFile", [] { return Filled(DoublingMacros(40)); }, [] { return Error(10, "Out of memory!"); },
-     1, Left::Old, "old"},
-    {"LongMacroName", [] { return Filled("MACRO " + std::string(kLimit - 40, 'm') + " NullCmd END;"); },
+    {"MacrosPast64K", [] { return Filled(DoublingMacros(40)); },
+     [] { return Error(10, "Out of memory!"); }, 1, Left::Nothing},
+    {"MacrosPast64KKeepOldFile", [] { return Filled(DoublingMacros(40)); },
+     [] { return Error(10, "Out of memory!"); }, 1, Left::Old, "old"},
+    {"LongMacroName",
+     [] { return Filled("MACRO " + std::string(kLimit - 40, 'm') + " NullCmd END;"); },
      [] { return Error(1, "Out of memory!"); }, 1, Left::Nothing},
     {"ThousandsOfMacros",
      [] {
        std::string script;
-       for (int i = 0; i < 2500; ++i) script += "MACRO m" + std::to_string(10000 + i) + " NullCmd END;\n";
+       for (int i = 0; i < 2500; ++i)
+         script += "MACRO m" + std::to_string(10000 + i) + " NullCmd END;\n";
        return Filled(script);
      },
      [] { return std::string("No errors, No warnings, 2500 lines, T sec.\n"); }, 0, Left::File, "",
@@ -192,8 +213,12 @@ TEST_P(WorstScripts, ExactOutcome) {
   EXPECT_EQ("", run.err);
   const std::optional<std::string> file = scratch.Read("T.KRB");
   switch (c.left) {
-    case Left::Nothing: EXPECT_FALSE(file.has_value()); break;
-    case Left::Old: EXPECT_EQ(std::optional<std::string>(c.old), file); break;
+    case Left::Nothing:
+      EXPECT_FALSE(file.has_value());
+      break;
+    case Left::Old:
+      EXPECT_EQ(std::optional<std::string>(c.old), file);
+      break;
     case Left::File: {
       ASSERT_TRUE(file.has_value());
       Outcome dump = RunChild({.program = KRBDUMP_PROGRAM, .args = {"T.KRB"}, .dir = scratch.path});
@@ -205,12 +230,15 @@ TEST_P(WorstScripts, ExactOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kora, WorstScripts, testing::ValuesIn(kScriptCases),
-                         [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ScriptCase>& info) {
+                           return info.param.name;
+                         });
 
 // The configuration file cannot be written as asked.
 const std::string kScript = "CTRL-a : CursorUp;\n";
 const std::string kWritten = "No errors, No warnings, 1 lines, T sec.\n";
-const std::string kCantWrite = Error(2, "Can't write file T.KRB.") + "1 Error, No warnings, 1 lines, T sec.\n";
+const std::string kCantWrite =
+    Error(2, "Can't write file T.KRB.") + "1 Error, No warnings, 1 lines, T sec.\n";
 constexpr std::size_t kFileSize = 99;  // the file kScript gives
 
 enum class Before { Nothing, OldFile, Directory };
@@ -228,10 +256,10 @@ struct OutputCase {
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 const OutputCase kOutputCases[] = {
-    {"DirectoryInPlace", Before::Directory, std::nullopt, false, "Can't create new file T.KRB.\n" + kUsage, 2,
-     Left::Nothing},
-    {"ReadOnlyDirectory", Before::Nothing, std::nullopt, true, "Can't create new file T.KRB.\n" + kUsage, 2,
-     Left::Nothing},
+    {"DirectoryInPlace", Before::Directory, std::nullopt, false,
+     "Can't create new file T.KRB.\n" + kUsage, 2, Left::Nothing},
+    {"ReadOnlyDirectory", Before::Nothing, std::nullopt, true,
+     "Can't create new file T.KRB.\n" + kUsage, 2, Left::Nothing},
     // The directory takes no temporary, but the file may be written: in place.
     {"ReadOnlyDirectoryOldFile", Before::OldFile, std::nullopt, true, kWritten, 0, Left::File},
     // A full disk: the file-size limit stops the write one byte short.
@@ -253,19 +281,26 @@ TEST_P(OutputFaults, ExactOutcome) {
   if (c.before == Before::OldFile && c.read_only_dir)
     std::filesystem::permissions(scratch.path / "T.KRB", std::filesystem::perms::all);
   if (c.read_only_dir)
-    std::filesystem::permissions(scratch.path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                                   std::filesystem::perms::others_write,
+    std::filesystem::permissions(scratch.path,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
-  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path,
-                     .file_size_limit = c.file_size_limit, .unprivileged = c.read_only_dir});
-  std::filesystem::permissions(scratch.path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  Outcome run = RunChild({.program = KORA_PROGRAM,
+                          .args = {"T", "T"},
+                          .dir = scratch.path,
+                          .file_size_limit = c.file_size_limit,
+                          .unprivileged = c.read_only_dir});
+  std::filesystem::permissions(scratch.path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(0, run.signal);
   EXPECT_EQ(c.exit_code, run.exit_code);
   EXPECT_EQ(kBanner + c.out, MaskTime(run.out));
   // Nothing but the script and what was there before.
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   const bool kept = c.before != Before::Nothing || c.left == Left::File;
   const std::vector<std::string> expected =
@@ -283,7 +318,9 @@ TEST_P(OutputFaults, ExactOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kora, OutputFaults, testing::ValuesIn(kOutputCases),
-                         [](const testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<OutputCase>& info) {
+                           return info.param.name;
+                         });
 
 // A script that cannot be read.
 TEST(ScriptFaults, UnreadableScriptIsNotFound) {
@@ -291,7 +328,8 @@ TEST(ScriptFaults, UnreadableScriptIsNotFound) {
   ScratchDir scratch(ScratchDir::Reach::Everyone);
   scratch.Write("T.KRS", kScript);
   std::filesystem::permissions(scratch.path / "T.KRS", std::filesystem::perms::none);
-  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path, .unprivileged = true});
+  Outcome run = RunChild(
+      {.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path, .unprivileged = true});
   EXPECT_EQ(2, run.exit_code);
   EXPECT_EQ(kBanner + "File T.KRS not found.\n" + kUsage, run.out);
   EXPECT_FALSE(scratch.Read("T.KRB").has_value());
@@ -308,13 +346,24 @@ struct NameCase {
 };
 
 const NameCase kNameCases[] = {
-    {"my keys.krs", {"my keys", "my out"}, "Error my keys.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
-    {"t\xc3\xa4st \xe9.krs", {"t\xc3\xa4st \xe9", "o"},
-     "Error t\xc3\xa4st \xe9.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
-    {"-keys.krs", {"-keys", "-out"}, "Error -keys.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
+    {"my keys.krs",
+     {"my keys", "my out"},
+     "Error my keys.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n",
+     1},
+    {"t\xc3\xa4st \xe9.krs",
+     {"t\xc3\xa4st \xe9", "o"},
+     "Error t\xc3\xa4st \xe9.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n",
+     1},
+    {"-keys.krs",
+     {"-keys", "-out"},
+     "Error -keys.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n",
+     1},
     // No extension: the default one is appended as spelled.
     {"", {"my keys", "o"}, "File my keys.KRS not found.\n" + kUsage, 2},
-    {"-keys.KRS", {"-KEYS", "o"}, "Error -keys.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
+    {"-keys.KRS",
+     {"-KEYS", "o"},
+     "Error -keys.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n",
+     1},
     {"a b.krs", {"a b.krs", "no dir/o"}, "Can't create new file no dir/o.KRB.\n" + kUsage, 2},
 };
 
@@ -334,7 +383,8 @@ TEST(ScriptNames, UnwritableOutputPrintedAsOnDisk) {
   ScratchDir scratch;
   scratch.Write("keys.krs", kScript);
   std::filesystem::create_directory(scratch.path / "my out.krb");
-  Outcome run = RunChild({.program = KORA_PROGRAM, .args = {"keys.krs", "My Out.KRB"}, .dir = scratch.path});
+  Outcome run =
+      RunChild({.program = KORA_PROGRAM, .args = {"keys.krs", "My Out.KRB"}, .dir = scratch.path});
   EXPECT_EQ(2, run.exit_code);
   EXPECT_EQ(kBanner + "Can't create new file my out.krb.\n" + kUsage, MaskTime(run.out));
 }
@@ -348,7 +398,7 @@ struct ControlByteCase {
   std::string script_name;  // on disk, "" for none
   std::string script;
   std::vector<std::string> args;
-  std::string out;          // after the banner, times as "T sec."
+  std::string out;  // after the banner, times as "T sec."
   int exit_code;
 };
 
@@ -356,19 +406,45 @@ void PrintTo(const ControlByteCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kForged = "x\nError FORGED 1";
 const ControlByteCase kControlByteCases[] = {
-    {"EscapesInAString", "T.KRS", "\"\x1b]0;PWNED\x07\x1b[2J\"\n", {"T", "T"},
-     Error(1, "Unexpected '\"\\033]0;PWNED\\007\\033[2J\"'.") + "1 Error, No warnings, 1 lines, T sec.\n", 1},
-    {"BytesOfAToken", "T.KRS", "a : CursorUp;\n\x01\x1f\x7f b;\n", {"T", "T"},
-     Error(2, "Unexpected token '\\001\\037\\177'.") + Error(2, "Unexpected ';'.") + Error(3, "Unexpected end of file.") +
-         "3 Fatal Errors, No warnings, 2 lines, T sec.\n",
+    {"EscapesInAString",
+     "T.KRS",
+     "\"\x1b]0;PWNED\x07\x1b[2J\"\n",
+     {"T", "T"},
+     Error(1, "Unexpected '\"\\033]0;PWNED\\007\\033[2J\"'.") +
+         "1 Error, No warnings, 1 lines, T sec.\n",
+     1},
+    {"BytesOfAToken",
+     "T.KRS",
+     "a : CursorUp;\n\x01\x1f\x7f b;\n",
+     {"T", "T"},
+     Error(2, "Unexpected token '\\001\\037\\177'.") + Error(2, "Unexpected ';'.") +
+         Error(3, "Unexpected end of file.") + "3 Fatal Errors, No warnings, 2 lines, T sec.\n",
      1},
     // A tab is shown as it is.
-    {"TabInAString", "T.KRS", "'a\tb'\n", {"T", "T"}, Error(1, "Unexpected ''a\tb''.") + "1 Error, No warnings, 1 lines, T sec.\n", 1},
-    {"LineFeedInTheScriptName", kForged + ".KRS", "a : CursorUp\n", {kForged, "o"},
-     "Error x\\012Error FORGED 1.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1},
-    {"MissingScript", "", "", {kForged, "o"}, "File x\\012Error FORGED 1.KRS not found.\n" + kUsage, 2},
-    {"UncreatableOutput", "T.KRS", "a : CursorUp;\n", {"T", "no\x1b[2J/o"},
-     "Can't create new file no\\033[2J/o.KRB.\n" + kUsage, 2},
+    {"TabInAString",
+     "T.KRS",
+     "'a\tb'\n",
+     {"T", "T"},
+     Error(1, "Unexpected ''a\tb''.") + "1 Error, No warnings, 1 lines, T sec.\n",
+     1},
+    {"LineFeedInTheScriptName",
+     kForged + ".KRS",
+     "a : CursorUp\n",
+     {kForged, "o"},
+     "Error x\\012Error FORGED 1.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n",
+     1},
+    {"MissingScript",
+     "",
+     "",
+     {kForged, "o"},
+     "File x\\012Error FORGED 1.KRS not found.\n" + kUsage,
+     2},
+    {"UncreatableOutput",
+     "T.KRS",
+     "a : CursorUp;\n",
+     {"T", "no\x1b[2J/o"},
+     "Can't create new file no\\033[2J/o.KRB.\n" + kUsage,
+     2},
 };
 
 class ControlBytes : public testing::TestWithParam<ControlByteCase> {};
@@ -381,11 +457,14 @@ TEST_P(ControlBytes, OneLinePerReport) {
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(c.exit_code, run.exit_code);
   EXPECT_EQ(kBanner + c.out, MaskTime(run.out));
-  for (char ch : run.out) EXPECT_FALSE(((ch >= 0 && ch < 0x20) && ch != '\t' && ch != '\n') || ch == 0x7f) << int{ch};
+  for (char ch : run.out)
+    EXPECT_FALSE(((ch >= 0 && ch < 0x20) && ch != '\t' && ch != '\n') || ch == 0x7f) << int{ch};
 }
 
 INSTANTIATE_TEST_SUITE_P(Kora, ControlBytes, testing::ValuesIn(kControlByteCases),
-                         [](const testing::TestParamInfo<ControlByteCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ControlByteCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace badinput

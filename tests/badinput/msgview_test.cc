@@ -43,7 +43,10 @@ TEST(MsgviewArguments, ExactOutcome) {
   // A well-formed stream on the input: only a run without arguments reads it.
   scratch.Write("stream", std::string("HV#PIP#OK\0\x01\x01\x00\x01\x00x\0\x7f", 18));
   for (const ArgumentCase& c : kArgumentCases) {
-    Outcome run = RunChild({.program = MSGVIEW_PROGRAM, .args = c.args, .dir = scratch.path, .input = Input::File,
+    Outcome run = RunChild({.program = MSGVIEW_PROGRAM,
+                            .args = c.args,
+                            .dir = scratch.path,
+                            .input = Input::File,
                             .input_file = scratch.path / "stream"});
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(c.exit_code, run.exit_code) << c.args[0];
@@ -64,17 +67,22 @@ TEST(MsgviewControlBytes, OneLinePerMessage) {
   using namespace std::string_literals;
   ScratchDir scratch;
   const std::string text = "\x01\x02\x00\x01\x00"s;  // a message at line 2, column 1
-  scratch.Write("stream", "HV#PIP#OK\0"s + "\0a.rc\nb.rc:1:1: forged\r\0"s + text + " \x1b]0;PWNED\x07\x1b[2J\ttab\0"s +
-                              "\0\0"s + text + "\x7f\x08\x0c\x1f\0"s + "\x7f"s);
-  Outcome run = RunChild({.program = MSGVIEW_PROGRAM, .dir = scratch.path, .input = Input::File,
+  scratch.Write("stream", "HV#PIP#OK\0"s + "\0a.rc\nb.rc:1:1: forged\r\0"s + text +
+                              " \x1b]0;PWNED\x07\x1b[2J\ttab\0"s + "\0\0"s + text +
+                              "\x7f\x08\x0c\x1f\0"s + "\x7f"s);
+  Outcome run = RunChild({.program = MSGVIEW_PROGRAM,
+                          .dir = scratch.path,
+                          .input = Input::File,
                           .input_file = scratch.path / "stream"});
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_EQ("a.rc\\012b.rc:1:1: forged\\015:2:1:  \\033]0;PWNED\\007\\033[2J\ttab\n"
-            "msgview: \\177\\010\\014\\037\n",
-            run.out);
+  EXPECT_EQ(
+      "a.rc\\012b.rc:1:1: forged\\015:2:1:  \\033]0;PWNED\\007\\033[2J\ttab\n"
+      "msgview: \\177\\010\\014\\037\n",
+      run.out);
   EXPECT_EQ("", run.err);
-  Outcome argument = RunChild({.program = MSGVIEW_PROGRAM, .args = {"\x1b[2J\n"}, .dir = scratch.path});
+  Outcome argument =
+      RunChild({.program = MSGVIEW_PROGRAM, .args = {"\x1b[2J\n"}, .dir = scratch.path});
   EXPECT_EQ(2, argument.exit_code);
   EXPECT_EQ("msgview: unexpected argument '\\033[2J\\012'\n" + kUsage, argument.err);
 }
@@ -85,11 +93,15 @@ TEST(MsgviewNonBlocking, SlowWriterGivesEveryMessage) {
   std::string records;
   std::string lines;
   for (int i = 0; i < 3000; ++i) {
-    records += NF("f" + std::to_string(i % 4) + ".rc") + TX(static_cast<std::uint16_t>(i), " message " + std::to_string(i));
-    lines += "f" + std::to_string(i % 4) + ".rc:" + std::to_string(i) + ":1:  message " + std::to_string(i) + "\n";
+    records += NF("f" + std::to_string(i % 4) + ".rc") +
+               TX(static_cast<std::uint16_t>(i), " message " + std::to_string(i));
+    lines += "f" + std::to_string(i % 4) + ".rc:" + std::to_string(i) + ":1:  message " +
+             std::to_string(i) + "\n";
   }
   std::size_t taken = 0;
-  Outcome run = RunChild({.program = MSGVIEW_PROGRAM, .input = Input::Feed, .feed = FeedBytes(Stream(records), true, &taken),
+  Outcome run = RunChild({.program = MSGVIEW_PROGRAM,
+                          .input = Input::Feed,
+                          .feed = FeedBytes(Stream(records), true, &taken),
                           .nonblocking = true});
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(0, run.exit_code);

@@ -48,7 +48,8 @@ std::optional<std::string> ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes, mode_t mode = 0644, uid_t owner = 0) {
+void WriteFile(const fs::path& path, const std::string& bytes, mode_t mode = 0644,
+               uid_t owner = 0) {
   std::ofstream(path, std::ios::binary) << bytes;
   chmod(path.c_str(), mode);
   if (owner != 0) chown(path.c_str(), owner, owner);
@@ -101,7 +102,8 @@ struct Tree {
     std::vector<std::string> found;
     std::error_code ignored;
     for (const auto& entry : fs::recursive_directory_iterator(root, ignored)) {
-      if (entry.path().filename().string().starts_with(kPrefix)) found.push_back(entry.path().string());
+      if (entry.path().filename().string().starts_with(kPrefix))
+        found.push_back(entry.path().string());
     }
     return found;
   }
@@ -116,14 +118,17 @@ struct ChildResult {
 
 // Runs `body` in a child process, as nobody when `unprivileged`; its
 // report comes back through a pipe.
-ChildResult InChild(bool unprivileged, const std::function<std::string()>& body, int timeout_ms = 5000) {
+ChildResult InChild(bool unprivileged, const std::function<std::string()>& body,
+                    int timeout_ms = 5000) {
   ChildResult result;
   int fds[2];
   if (pipe(fds) != 0) return result;
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+    if (unprivileged &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(125);
     std::string report = body();
     ssize_t ignored = write(fds[1], report.data(), report.size());
     (void)ignored;
@@ -132,7 +137,8 @@ ChildResult InChild(bool unprivileged, const std::function<std::string()>& body,
   close(fds[1]);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     pollfd p{fds[0], POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
       result.hung = true;
@@ -154,9 +160,12 @@ ChildResult InChild(bool unprivileged, const std::function<std::string()>& body,
 
 const char* Name(Prepared p) {
   switch (p) {
-    case Prepared::Ready: return "Ready";
-    case Prepared::Refused: return "Refused";
-    case Prepared::IsInput: return "IsInput";
+    case Prepared::Ready:
+      return "Ready";
+    case Prepared::Refused:
+      return "Refused";
+    case Prepared::IsInput:
+      return "IsInput";
   }
   return "?";
 }
@@ -178,7 +187,9 @@ struct Expect {
   std::string path;
   std::string bytes;  // Bytes
 };
-Expect Holds(std::string path, std::string bytes) { return {Expect::Bytes, std::move(path), std::move(bytes)}; }
+Expect Holds(std::string path, std::string bytes) {
+  return {Expect::Bytes, std::move(path), std::move(bytes)};
+}
 Expect Gone(std::string path) { return {Expect::Absent, std::move(path), {}}; }
 Expect StillLink(std::string path) { return {Expect::Symlink, std::move(path), {}}; }
 Expect StillFifo(std::string path) { return {Expect::Fifo, std::move(path), {}}; }
@@ -211,7 +222,10 @@ const Case kCases[] = {
        Old(root);
        fs::create_hard_link(root / "open/out", root / "open/other");
      },
-     "open/out", false, "Ready:ok", {Holds("open/out", kNew), Holds("open/other", "old")}},
+     "open/out",
+     false,
+     "Ready:ok",
+     {Holds("open/out", kNew), Holds("open/other", "old")}},
 
     // Links the rule follows: replaced behind the link, which stays.
     {"OwnLink",
@@ -219,78 +233,132 @@ const Case kCases[] = {
        WriteFile(root / "private/target", "old");
        Link("../private/target", root / "open/out");
      },
-     "open/out", false, "Ready:ok", {StillLink("open/out"), Holds("private/target", kNew)}},
+     "open/out",
+     false,
+     "Ready:ok",
+     {StillLink("open/out"), Holds("private/target", kNew)}},
     {"OwnLinkInStickyDirectory",
      [](const fs::path& root) {
        WriteFile(root / "private/target", "old");
        Link("../private/target", root / "shared/out");
      },
-     "shared/out", false, "Ready:ok", {StillLink("shared/out"), Holds("private/target", kNew)}},
+     "shared/out",
+     false,
+     "Ready:ok",
+     {StillLink("shared/out"), Holds("private/target", kNew)}},
     {"OtherUsersLinkOutsideStickyDirectory",
      [](const fs::path& root) {
        WriteFile(root / "private/target", "old");
        Link("../private/target", root / "open/out", kOther);
      },
-     "open/out", false, "Ready:ok", {StillLink("open/out"), Holds("private/target", kNew)}},
+     "open/out",
+     false,
+     "Ready:ok",
+     {StillLink("open/out"), Holds("private/target", kNew)}},
     {"LinkOwnedByTheStickyDirectorysOwner",
      [](const fs::path& root) {
        MakeDir(root / "theirs", 01777, kOther);
        WriteFile(root / "private/target", "old");
        Link("../private/target", root / "theirs/out", kOther);
      },
-     "theirs/out", false, "Ready:ok", {StillLink("theirs/out"), Holds("private/target", kNew)}},
-    {"OwnDanglingLink", [](const fs::path& root) { Link("made", root / "open/out"); }, "open/out", false, "Ready:ok",
+     "theirs/out",
+     false,
+     "Ready:ok",
+     {StillLink("theirs/out"), Holds("private/target", kNew)}},
+    {"OwnDanglingLink",
+     [](const fs::path& root) { Link("made", root / "open/out"); },
+     "open/out",
+     false,
+     "Ready:ok",
      {StillLink("open/out"), Holds("open/made", kNew)}},
     {"AbsoluteLink",
      [](const fs::path& root) {
        WriteFile(root / "private/target", "old");
        Link((root / "private/target").string(), root / "open/out");
      },
-     "open/out", false, "Ready:ok", {StillLink("open/out"), Holds("private/target", kNew)}},
+     "open/out",
+     false,
+     "Ready:ok",
+     {StillLink("open/out"), Holds("private/target", kNew)}},
     {"LinkedDirectory",
      [](const fs::path& root) {
        Old(root);
        Link("open", root / "alias");
      },
-     "alias/out", false, "Ready:ok", {StillLink("alias"), Holds("open/out", kNew)}},
+     "alias/out",
+     false,
+     "Ready:ok",
+     {StillLink("alias"), Holds("open/out", kNew)}},
 
     // Links planted by another user in a sticky world-writable directory.
-    {"PlantedLink", [](const fs::path& root) { Link("../private/secret", root / "shared/out", kOther); }, "shared/out",
-     false, "Refused", {StillLink("shared/out"), Holds("private/secret", "secret")}},
-    {"PlantedDanglingLink", [](const fs::path& root) { Link("../private/made", root / "shared/out", kOther); },
-     "shared/out", false, "Refused", {StillLink("shared/out"), Gone("private/made")}},
+    {"PlantedLink",
+     [](const fs::path& root) { Link("../private/secret", root / "shared/out", kOther); },
+     "shared/out",
+     false,
+     "Refused",
+     {StillLink("shared/out"), Holds("private/secret", "secret")}},
+    {"PlantedDanglingLink",
+     [](const fs::path& root) { Link("../private/made", root / "shared/out", kOther); },
+     "shared/out",
+     false,
+     "Refused",
+     {StillLink("shared/out"), Gone("private/made")}},
     {"PlantedLinkFurtherDownAChain",
      [](const fs::path& root) {
        Link("../shared/mid", root / "open/out");
        Link("../private/secret", root / "shared/mid", kOther);
      },
-     "open/out", false, "Refused", {Holds("private/secret", "secret")}},
-    {"PlantedDirectoryLink", [](const fs::path& root) { Link("../private", root / "shared/dir", kOther); },
-     "shared/dir/secret", false, "Refused", {Holds("private/secret", "secret")}},
+     "open/out",
+     false,
+     "Refused",
+     {Holds("private/secret", "secret")}},
+    {"PlantedDirectoryLink",
+     [](const fs::path& root) { Link("../private", root / "shared/dir", kOther); },
+     "shared/dir/secret",
+     false,
+     "Refused",
+     {Holds("private/secret", "secret")}},
     {"PlantedLinkAgainstNobody",
      [](const fs::path& root) {
        WriteFile(root / "home/mine", "mine", 0644, kNobody);
        Link("../home/mine", root / "shared/out", kOther);
      },
-     "shared/out", true, "Refused", {Holds("home/mine", "mine")}},
+     "shared/out",
+     true,
+     "Refused",
+     {Holds("home/mine", "mine")}},
     {"LinkLoop",
      [](const fs::path& root) {
        Link("b", root / "open/a");
        Link("a", root / "open/b");
      },
-     "open/a", false, "Refused", {StillLink("open/a"), StillLink("open/b")}},
+     "open/a",
+     false,
+     "Refused",
+     {StillLink("open/a"), StillLink("open/b")}},
 
     // Targets that are no regular files: refused without blocking.
-    {"Directory", [](const fs::path& root) { fs::create_directory(root / "open/out"); }, "open/out", false, "Refused",
+    {"Directory",
+     [](const fs::path& root) { fs::create_directory(root / "open/out"); },
+     "open/out",
+     false,
+     "Refused",
      {StillDir("open/out")}},
-    {"Fifo", [](const fs::path& root) { mkfifo((root / "open/out").c_str(), 0666); }, "open/out", false, "Refused",
+    {"Fifo",
+     [](const fs::path& root) { mkfifo((root / "open/out").c_str(), 0666); },
+     "open/out",
+     false,
+     "Refused",
      {StillFifo("open/out")}},
     {"LinkToFifo",
      [](const fs::path& root) {
        mkfifo((root / "open/fifo").c_str(), 0666);
        Link("fifo", root / "open/out");
      },
-     "open/out", false, "Refused", {StillFifo("open/fifo")}},
+     "open/out",
+     false,
+     "Refused",
+     {StillFifo("open/fifo")}},
     // Devices are made in the tree (as /dev/null is), so that a fault
     // replaces no device of the system.
     {"LinkToDevice",
@@ -298,8 +366,15 @@ const Case kCases[] = {
        NullDevice(root / "open/null");
        Link("null", root / "open/out");
      },
-     "open/out", false, "Refused", {StillLink("open/out"), {Expect::CharDevice, "open/null", {}}}},
-    {"Device", [](const fs::path& root) { NullDevice(root / "open/out"); }, "open/out", false, "Refused",
+     "open/out",
+     false,
+     "Refused",
+     {StillLink("open/out"), {Expect::CharDevice, "open/null", {}}}},
+    {"Device",
+     [](const fs::path& root) { NullDevice(root / "open/out"); },
+     "open/out",
+     false,
+     "Refused",
      {{Expect::CharDevice, "open/out", {}}}},
     {"Socket",
      [](const fs::path& root) {
@@ -311,31 +386,56 @@ const Case kCases[] = {
        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
        close(fd);
      },
-     "open/out", false, "Refused", {}},
+     "open/out",
+     false,
+     "Refused",
+     {}},
 
     // Permissions: a file the caller may not write is not replaced; where
     // the directory refuses a new file, a writable file is written in place.
-    {"ReadOnlyFile", [](const fs::path& root) { WriteFile(root / "home/out", "old", 0444, kNobody); }, "home/out", true,
-     "Refused", {Holds("home/out", "old")}},
-    {"ReadOnlyFileAsRoot", [](const fs::path& root) { WriteFile(root / "home/out", "old", 0444, kNobody); },
-     "home/out", false, "Ready:ok", {Holds("home/out", kNew)}},
-    {"OthersFileInOwnDirectory", [](const fs::path& root) { WriteFile(root / "home/out", "old", 0644, kOther); },
-     "home/out", true, "Refused", {Holds("home/out", "old")}},
+    {"ReadOnlyFile",
+     [](const fs::path& root) { WriteFile(root / "home/out", "old", 0444, kNobody); },
+     "home/out",
+     true,
+     "Refused",
+     {Holds("home/out", "old")}},
+    {"ReadOnlyFileAsRoot",
+     [](const fs::path& root) { WriteFile(root / "home/out", "old", 0444, kNobody); },
+     "home/out",
+     false,
+     "Ready:ok",
+     {Holds("home/out", kNew)}},
+    {"OthersFileInOwnDirectory",
+     [](const fs::path& root) { WriteFile(root / "home/out", "old", 0644, kOther); },
+     "home/out",
+     true,
+     "Refused",
+     {Holds("home/out", "old")}},
     {"ReadOnlyDirectoryWritableFile",
      [](const fs::path& root) {
        MakeDir(root / "ro", 0777);
        WriteFile(root / "ro/out", "old, and longer", 0666);
        chmod((root / "ro").c_str(), 0555);
      },
-     "ro/out", true, "Ready+in-place:ok", {Holds("ro/out", kNew)}},
+     "ro/out",
+     true,
+     "Ready+in-place:ok",
+     {Holds("ro/out", kNew)}},
     {"ReadOnlyDirectoryWriteOnlyFile",
      [](const fs::path& root) {
        MakeDir(root / "ro", 0777);
        WriteFile(root / "ro/out", "old", 0222);
        chmod((root / "ro").c_str(), 0555);
      },
-     "ro/out", true, "Ready+in-place:ok", {Holds("ro/out", kNew)}},
-    {"ReadOnlyDirectoryNoFile", [](const fs::path& root) { MakeDir(root / "ro", 0555); }, "ro/out", true, "Refused",
+     "ro/out",
+     true,
+     "Ready+in-place:ok",
+     {Holds("ro/out", kNew)}},
+    {"ReadOnlyDirectoryNoFile",
+     [](const fs::path& root) { MakeDir(root / "ro", 0555); },
+     "ro/out",
+     true,
+     "Refused",
      {Gone("ro/out")}},
     {"ReadOnlyDirectoryReadOnlyFile",
      [](const fs::path& root) {
@@ -343,7 +443,10 @@ const Case kCases[] = {
        WriteFile(root / "ro/out", "old", 0444);
        chmod((root / "ro").c_str(), 0555);
      },
-     "ro/out", true, "Refused", {Holds("ro/out", "old")}},
+     "ro/out",
+     true,
+     "Refused",
+     {Holds("ro/out", "old")}},
 
     // The output is the input, under its own name, a link or a hard link.
     {"SameFile", Old, "open/out", false, "IsInput", {Holds("open/out", "old")}, true},
@@ -352,7 +455,11 @@ const Case kCases[] = {
        Old(root);
        Link("out", root / "open/alias");
      },
-     "open/alias", false, "IsInput", {Holds("open/out", "old")}, true},
+     "open/alias",
+     false,
+     "IsInput",
+     {Holds("open/out", "old")},
+     true},
 };
 
 class Prepare : public testing::TestWithParam<Case> {};
@@ -381,11 +488,21 @@ TEST_P(Prepare, OutcomeAndFilesAfterwards) {
         EXPECT_TRUE(fs::is_regular_file(st)) << e.path;
         EXPECT_EQ(std::optional<std::string>(e.bytes), ReadFile(at)) << e.path;
         break;
-      case Expect::Absent: EXPECT_FALSE(fs::exists(st)) << e.path; break;
-      case Expect::Symlink: EXPECT_TRUE(fs::is_symlink(st)) << e.path; break;
-      case Expect::Fifo: EXPECT_TRUE(fs::is_fifo(st)) << e.path; break;
-      case Expect::CharDevice: EXPECT_TRUE(fs::is_character_file(st)) << e.path; break;
-      case Expect::Directory: EXPECT_TRUE(fs::is_directory(st)) << e.path; break;
+      case Expect::Absent:
+        EXPECT_FALSE(fs::exists(st)) << e.path;
+        break;
+      case Expect::Symlink:
+        EXPECT_TRUE(fs::is_symlink(st)) << e.path;
+        break;
+      case Expect::Fifo:
+        EXPECT_TRUE(fs::is_fifo(st)) << e.path;
+        break;
+      case Expect::CharDevice:
+        EXPECT_TRUE(fs::is_character_file(st)) << e.path;
+        break;
+      case Expect::Directory:
+        EXPECT_TRUE(fs::is_directory(st)) << e.path;
+        break;
     }
   }
   EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
@@ -506,7 +623,9 @@ TEST_P(Attributes, KeptAsTheCallerMay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SafeOutput, Attributes, testing::ValuesIn(kAttributeCases),
-                         [](const testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<AttributeCase>& info) {
+                           return info.param.name;
+                         });
 
 // A new file gets the mode of any created file: 0666 less the umask.
 TEST(SafeOutput, NewFileModeFollowsTheUmask) {
@@ -534,9 +653,11 @@ TEST(SafeOutput, AccessAclKept) {
   Tree tree;
   const fs::path out = tree.root / "open/out";
   WriteFile(out, "old", 0640);
-  const std::string command = "setfacl -m u:" + std::to_string(kOther) + ":rw,g:" + std::to_string(kOther) +
-                              ":r '" + out.string() + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "setfacl is missing or the file system refuses ACLs";
+  const std::string command = "setfacl -m u:" + std::to_string(kOther) +
+                              ":rw,g:" + std::to_string(kOther) + ":r '" + out.string() +
+                              "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0)
+    GTEST_SKIP() << "setfacl is missing or the file system refuses ACLs";
   const std::string before = Acl(out);
   ASSERT_NE("", before);
   ChildResult run = InChild(false, [&] { return PrepareAndCommit(out); });
@@ -557,13 +678,15 @@ TEST(SafeOutput, SignalsRemoveTheTemporary) {
       ChildResult run = InChild(false, [&] {
         if (ignored) signal(sig, SIG_IGN);
         SafeOutput output;
-        if (output.Prepare(out.string(), kPrefix) != Prepared::Ready) return std::string("not ready");
+        if (output.Prepare(out.string(), kPrefix) != Prepared::Ready)
+          return std::string("not ready");
         raise(sig);
         return std::string(output.Commit(kNew) ? "committed" : "failed");
       });
       EXPECT_EQ(ignored ? 0 : sig, run.signal) << strsignal(sig);
       EXPECT_EQ(ignored ? "committed" : "", run.report) << strsignal(sig);
-      EXPECT_EQ(std::optional<std::string>(ignored ? kNew : "old"), ReadFile(out)) << strsignal(sig);
+      EXPECT_EQ(std::optional<std::string>(ignored ? kNew : "old"), ReadFile(out))
+          << strsignal(sig);
       EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers()) << strsignal(sig);
     }
   }

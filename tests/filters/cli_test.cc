@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -31,14 +31,16 @@ long ReadHwmKb(pid_t Pid) {
 }
 
 struct RunOptions {
-  Output Out = Output::Collect;  // Count: the output is only counted; ClosedReader: closed before the start
-  long* HwmKb = nullptr;         // the program's peak resident set once all input was written
+  Output Out =
+      Output::Collect;  // Count: the output is only counted; ClosedReader: closed before the start
+  long* HwmKb = nullptr;  // the program's peak resident set once all input was written
   int DeadlineSeconds = 60;
 };
 
 // Writes the input through `Feed` (given the pipe's write end) into the
 // program's standard input and collects its output.
-Outcome RunProgram(const char* Path, const std::function<void(int)>& Feed, const RunOptions& Opt = {}) {
+Outcome RunProgram(const char* Path, const std::function<void(int)>& Feed,
+                   const RunOptions& Opt = {}) {
   return RunChild({.program = Path,
                    .input = Input::Feed,
                    .feed =
@@ -82,7 +84,9 @@ std::function<void(int)> InPieces(const std::string& In) {
   };
 }
 
-bool CleanExit(const Outcome& r) { return !r.hung && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0; }
+bool CleanExit(const Outcome& r) {
+  return !r.hung && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
+}
 
 struct ProgramCase {
   const char* Name;
@@ -108,8 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error dialog.rc 27: Invalid control class\nIllegal option -q\r\nSyntax: x\n",
                     NF("dialog.rc") + TX(27, " Invalid control class") + NF("dialog.rc") +
                         TX(1, "Illegal option -q")},
-        ProgramCase{"prcfilt", PRCFILT_PATH, "main.rc(14) : undefined keyword\r\nmain.rc(20) RC: cannot open picture.ico",
-                    NF("main.rc") + TX(14, " undefined keyword") + TX(20, " cannot open picture.ico")},
+        ProgramCase{
+            "prcfilt", PRCFILT_PATH,
+            "main.rc(14) : undefined keyword\r\nmain.rc(20) RC: cannot open picture.ico",
+            NF("main.rc") + TX(14, " undefined keyword") + TX(20, " cannot open picture.ico")},
         ProgramCase{"libfilt", LIBFILT_PATH, "Error lib.def: Bad keyword\nWriting lib.lib\n",
                     NF(" lib.def") + TX(1, " Bad keyword")},
         ProgramCase{"empty", HRCFILT_PATH, "", ""}),
@@ -118,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::string ManyLines(size_t Count) {
   std::string In;
   for (size_t i = 0; i < Count; ++i)
-    In += "Error f" + std::to_string(i % 3) + ".rc " + std::to_string(i) + ": message\r\nCompiling\n";
+    In +=
+        "Error f" + std::to_string(i % 3) + ".rc " + std::to_string(i) + ": message\r\nCompiling\n";
   return In;
 }
 
@@ -139,7 +146,8 @@ TEST(Pipes, ReaderThatClosesEarlyNeitherHangsNorKills) {
   for (const char* Path : {HRCFILT_PATH, PRCFILT_PATH, LIBFILT_PATH}) {
     Outcome r = RunProgram(Path, AtOnce(In), {.Out = Output::ClosedReader, .DeadlineSeconds = 30});
     EXPECT_FALSE(r.hung) << Path << " did not end";
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << Path << " status " << r.status;
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1)
+        << Path << " status " << r.status;
   }
 }
 
@@ -158,8 +166,10 @@ TEST(Pipes, GigabyteInSmallMemory) {
   };
   long SmallHwmKb = -1;
   long BigHwmKb = -1;
-  Outcome Small = RunProgram(HRCFILT_PATH, AtOnce(Chunk.substr(0, 1024)), {.Out = Output::Count, .HwmKb = &SmallHwmKb});
-  Outcome Big = RunProgram(HRCFILT_PATH, Feed, {.Out = Output::Count, .HwmKb = &BigHwmKb, .DeadlineSeconds = 240});
+  Outcome Small = RunProgram(HRCFILT_PATH, AtOnce(Chunk.substr(0, 1024)),
+                             {.Out = Output::Count, .HwmKb = &SmallHwmKb});
+  Outcome Big = RunProgram(HRCFILT_PATH, Feed,
+                           {.Out = Output::Count, .HwmKb = &BigHwmKb, .DeadlineSeconds = 240});
   ASSERT_TRUE(CleanExit(Small));
   ASSERT_TRUE(CleanExit(Big));
   const size_t PerMessage = TX(123, " a message of some length").size();

@@ -80,7 +80,8 @@ TEST(FramePieces, LinesInPlaceGiveTheAssembledStream) {
   std::mt19937 rng(2026);
   for (int round = 0; round < 60; ++round) {
     std::string input = ToolOutput(rng, 1 + rng() % 3000);
-    if (round % 10 == 9) input.insert(rng() % input.size(), std::string(1, '\0'));  // ends the input there
+    if (round % 10 == 9)
+      input.insert(rng() % input.size(), std::string(1, '\0'));  // ends the input there
     ExpectSameStreams<filters::HrcConverter>(input, rng);
     ExpectSameStreams<filters::PrcConverter>(input, rng);
     ExpectSameStreams<filters::LibConverter>(input, rng);

@@ -40,12 +40,15 @@ const std::vector<FrameCase> kCases = {
      Msg(" a", " x") + Msg(" b", " y") + Msg(" c", " z")},
     {"LastLineWithoutEnd", "Warning a: x\nWarning b: y", Msg(" a", " x") + Msg(" b", " y")},
     // 200 characters: the first 132 reach the converter ("Warning:" and 124 a's).
-    {"TruncatedAt132", "Warning:" + kA200 + "\nWarning b: y\n", Msg("", std::string(124, 'a')) + Msg(" b", " y")},
+    {"TruncatedAt132", "Warning:" + kA200 + "\nWarning b: y\n",
+     Msg("", std::string(124, 'a')) + Msg(" b", " y")},
     {"Exactly132Kept", "Warning:" + std::string(124, 'b') + "\n", Msg("", std::string(124, 'b'))},
     {"TruncatedColonBeyond132", "Warning " + std::string(130, 'n') + ": x\n", ""},
-    {"ByteZeroEndsInput", "Warning a: x\nWarning b: y\0Warning c: z\n"s, Msg(" a", " x") + Msg(" b", " y")},
+    {"ByteZeroEndsInput", "Warning a: x\nWarning b: y\0Warning c: z\n"s,
+     Msg(" a", " x") + Msg(" b", " y")},
     {"ByteZeroAtLineStart", "Warning a: x\n\0Warning c: z\n"s, Msg(" a", " x")},
-    {"BytesPassedUnchanged", "Warning \x01\x7F\xFF\xE4: \x80\t\x1A\n", Msg(" \x01\x7F\xFF\xE4", " \x80\t\x1A")},
+    {"BytesPassedUnchanged", "Warning \x01\x7F\xFF\xE4: \x80\t\x1A\n",
+     Msg(" \x01\x7F\xFF\xE4", " \x80\t\x1A")},
 };
 
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
@@ -59,7 +62,9 @@ TEST_P(FrameTable, Stream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frame, FrameTable, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<FrameCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<FrameCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(Frame, EmptyInputIsElevenBytes) {
   FakeRun r = RunLib("");
@@ -100,7 +105,8 @@ TEST(Frame, StreamOf64001IsWritesOf32000And32000And1) {
 std::string LongInput() {
   std::string in;
   for (int i = 0; i < 5000; ++i)
-    in += "Warning f" + std::to_string(i % 7) + ".def: message " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    in += "Warning f" + std::to_string(i % 7) + ".def: message " + std::to_string(i) +
+          (i % 3 ? "\r\n" : "\n");
   return in;
 }
 
@@ -163,7 +169,11 @@ const WouldBlockCase kWouldBlockCases[] = {
     {"WritesWait", {.write_max = 999, .write_eagain_every = 2}},
     {"WholeBlocksWait", {.write_eagain_every = 2}},
     {"BothWaitAndAreInterrupted",
-     {.read_pieces = {1, 5, 4000}, .read_eintr_every = 7, .read_eagain_every = 3, .write_max = 5000, .write_eintr_every = 5,
+     {.read_pieces = {1, 5, 4000},
+      .read_eintr_every = 7,
+      .read_eagain_every = 3,
+      .write_max = 5000,
+      .write_eintr_every = 5,
       .write_eagain_every = 3}},
 };
 
@@ -184,7 +194,9 @@ TEST_P(WouldBlock, NoByteLostAndNoEarlyEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frame, WouldBlock, testing::ValuesIn(kWouldBlockCases),
-                         [](const testing::TestParamInfo<WouldBlockCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<WouldBlockCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // A write that fails outright: nothing more is written, so the output holds
 // exactly the stream's bytes up to the failure; the input is still read to
@@ -219,7 +231,9 @@ TEST_P(LostWrite, NothingMoreWrittenInputDrainedStatusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frame, LostWrite, testing::ValuesIn(kLostWriteCases),
-                         [](const testing::TestParamInfo<LostWriteCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<LostWriteCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // The last, partial block is the one lost.
 TEST(Frame, FailedFinalFlushEndsWithOne) {

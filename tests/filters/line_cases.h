@@ -45,4 +45,6 @@ class LineTable : public testing::TestWithParam<FilterLineCase> {};
 
 inline void PrintTo(const FilterLineCase& c, std::ostream* os) { *os << c.line_case.name; }
 
-inline std::string CaseName(const testing::TestParamInfo<FilterLineCase>& info) { return info.param.line_case.name; }
+inline std::string CaseName(const testing::TestParamInfo<FilterLineCase>& info) {
+  return info.param.line_case.name;
+}

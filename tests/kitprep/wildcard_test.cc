@@ -13,20 +13,20 @@ struct MatchCase {
 
 const MatchCase kMatches[] = {
     {"help.hlp", "*.hlp", true},
-    {"HELP.HLP", "*.hlp", true},         // letters ignore case
-    {".hlp", "*.hlp", true},             // '*' may be empty
-    {"a.hlp.hlp", "*.hlp", true},        // '*' must give back what the tail needs
+    {"HELP.HLP", "*.hlp", true},   // letters ignore case
+    {".hlp", "*.hlp", true},       // '*' may be empty
+    {"a.hlp.hlp", "*.hlp", true},  // '*' must give back what the tail needs
     {"a.hlpx", "*.hlp", false},
     {"a.hl", "*.hlp", false},
     {"hlp", "*.hlp", false},
     {"BookMake.Exe", "bookmake.exe", true},
     {"bookmake.exe2", "bookmake.exe", false},
     {"bookmak.exe", "bookmake.exe", false},
-    {"a[1].hlp", "a[1].hlp", true},      // no brackets or other wildcards
+    {"a[1].hlp", "a[1].hlp", true},  // no brackets or other wildcards
     {"a1.hlp", "a[1].hlp", false},
     {"ab.hlp", "a?.hlp", true},
     {"a.hlp", "a?.hlp", false},
-    {"\xC4.HLP", "\xE4.hlp", false},     // only ASCII letters fold
+    {"\xC4.HLP", "\xE4.hlp", false},  // only ASCII letters fold
     {"a-b-c", "*-*-*", true},
     {"a-bc", "*-*-*", false},
 };

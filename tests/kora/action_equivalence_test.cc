@@ -28,8 +28,9 @@ namespace {
 // Names that catch a memory keyed wrongly: the same letters in other
 // cases, tails of longer names, prefixes, zero bytes, built-in names.
 std::vector<std::string> MixedNames(std::mt19937& rng, int count) {
-  const char* const seeds[] = {"CursorUp", "cursorup", "CURSORUP", "orUp", "Up", "up", "Cursor", "InsertText",
-                               "insertTEXT", "Text", "m1", "M1", "mM", "a", "A", "SetMark", "Mark", "ark"};
+  const char* const seeds[] = {"CursorUp", "cursorup",   "CURSORUP",   "orUp",    "Up",   "up",
+                               "Cursor",   "InsertText", "insertTEXT", "Text",    "m1",   "M1",
+                               "mM",       "a",          "A",          "SetMark", "Mark", "ark"};
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
     std::string name = seeds[rng() % std::size(seeds)];
@@ -38,7 +39,8 @@ std::vector<std::string> MixedNames(std::mt19937& rng, int count) {
         name += std::to_string(rng() % 40);
         break;
       case 1:
-        for (char& ch : name) ch = rng() % 2 ? common::AsciiLower(ch) : static_cast<char>(ch & ~0x20);
+        for (char& ch : name)
+          ch = rng() % 2 ? common::AsciiLower(ch) : static_cast<char>(ch & ~0x20);
         break;
       case 2:
         name = name.substr(rng() % name.size());
@@ -61,7 +63,8 @@ std::unique_ptr<Compile> NewNameTable() {
 }
 
 std::string PoolBytes(const Compile& c) {
-  return std::string(reinterpret_cast<const char*>(c.names.NamePool.block.data()), c.names.NamePool.used);
+  return std::string(reinterpret_cast<const char*>(c.names.NamePool.block.data()),
+                     c.names.NamePool.used);
 }
 
 TEST(ActionEquivalence, PushNameGivesInternNamesOffsets) {
@@ -125,7 +128,8 @@ int NamedTerminal(std::string_view word, int fallback) {
     std::string_view name = kTerminalNames[t];
     if (name.size() != word.size()) continue;
     bool same = true;
-    for (std::size_t i = 0; same && i < name.size(); ++i) same = common::AsciiLower(name[i]) == common::AsciiLower(word[i]);
+    for (std::size_t i = 0; same && i < name.size(); ++i)
+      same = common::AsciiLower(name[i]) == common::AsciiLower(word[i]);
     if (same) return t;
   }
   return fallback;
@@ -152,7 +156,9 @@ TEST(ActionEquivalence, TerminalShortCutsAgreeWithTheNames) {
     words.push_back(word.substr(1));
     words.push_back(word.substr(0, word.size() - 1));
   }
-  for (const char* word : {"a", "Z", "CursorUp", "e", "en", "ENDX", "ctr", "alt1", "_", "SCRIPTS", "m"}) words.push_back(word);
+  for (const char* word :
+       {"a", "Z", "CursorUp", "e", "en", "ENDX", "ctr", "alt1", "_", "SCRIPTS", "m"})
+    words.push_back(word);
   for (const std::string& word : words) {
     EXPECT_EQ(NamedTerminal(word, kIdentifier), FirstTerminal(word)) << word;
   }
@@ -160,10 +166,13 @@ TEST(ActionEquivalence, TerminalShortCutsAgreeWithTheNames) {
   const std::string operators = "+-*/%|!^&<=>:.@\\";
   const std::string punctuators = "([{}]);,?";
   for (char ch : operators) {
-    EXPECT_EQ(NamedTerminal(std::string(1, ch), kOperator), FirstTerminal(std::string(1, ch) + " ")) << ch;
+    EXPECT_EQ(NamedTerminal(std::string(1, ch), kOperator), FirstTerminal(std::string(1, ch) + " "))
+        << ch;
   }
   for (char ch : punctuators) {
-    EXPECT_EQ(NamedTerminal(std::string(1, ch), kPunctuator), FirstTerminal(std::string(1, ch) + " ")) << ch;
+    EXPECT_EQ(NamedTerminal(std::string(1, ch), kPunctuator),
+              FirstTerminal(std::string(1, ch) + " "))
+        << ch;
   }
   // In a run of operator characters only a one-byte start can be a name.
   for (char a : operators) {
@@ -192,10 +201,12 @@ TEST(ActionEquivalence, CommentsSkippedFromStarToStarAsByteByByte) {
     int lines = 1;
     bool open = false;
     for (;;) {
-      while (next < text.size() && (text[next] == ' ' || text[next] == '\n')) lines += text[next++] == '\n';
+      while (next < text.size() && (text[next] == ' ' || text[next] == '\n'))
+        lines += text[next++] == '\n';
       if (next + 1 >= text.size() || text[next] != '/' || text[next + 1] != '*') break;
       std::size_t q = next + 2;
-      for (; q < text.size() && !(text[q] == '*' && q + 1 < text.size() && text[q + 1] == '/'); ++q) {
+      for (; q < text.size() && !(text[q] == '*' && q + 1 < text.size() && text[q + 1] == '/');
+           ++q) {
         if (text[q] == '\n') ++lines;
       }
       if (q >= text.size()) {

@@ -16,10 +16,10 @@
 
 #include "codegen.h"
 #include "common/ascii.h"
-#include "format/krb_layout.h"
 #include "compile.h"
 #include "diagnostics.h"
 #include "driver.h"
+#include "format/krb_layout.h"
 #include "support/kora_texts.h"
 #include "support/scratch_dir.h"
 
@@ -35,7 +35,9 @@ inline std::string Hex(const std::uint8_t* bytes, std::size_t count) {
   }
   return text;
 }
-inline std::string Hex(const std::vector<std::uint8_t>& bytes) { return Hex(bytes.data(), bytes.size()); }
+inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  return Hex(bytes.data(), bytes.size());
+}
 
 // The hex form of a text, for the names and strings inside golden bytes.
 inline std::string Ascii(std::string_view text) {
@@ -63,14 +65,15 @@ inline std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& pat
 }
 
 inline void WriteBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // One run of the compiler on a script file T.KRS and the output file T.KRB
 // in a directory of its own.
 struct RunResult {
   int exit_code = 0;
-  std::string console;                             // without the banner
+  std::string console;                              // without the banner
   std::optional<std::vector<std::uint8_t>> output;  // the output file afterwards
 };
 
@@ -80,7 +83,8 @@ inline std::string RunDirectory() { return kora_test::ProcessScratchDir().path.s
 
 // Compiles the script; `existing` is the output file's content before the
 // run, or none for no file.
-inline RunResult RunScript(std::string_view script, std::optional<std::string_view> existing = std::nullopt) {
+inline RunResult RunScript(std::string_view script,
+                           std::optional<std::string_view> existing = std::nullopt) {
   const std::string dir = RunDirectory();
   WriteBytes(dir + "T.KRS", script);
   unlink((dir + "T.KRB").c_str());
@@ -99,7 +103,8 @@ inline RunResult RunScript(std::string_view script, std::optional<std::string_vi
 // and the file names in the diagnostic lines shortened to T.KRS.
 inline std::string Untimed(std::string console) {
   const std::string dir = RunDirectory();
-  for (std::size_t at; (at = console.find(dir)) != std::string::npos;) console.erase(at, dir.size());
+  for (std::size_t at; (at = console.find(dir)) != std::string::npos;)
+    console.erase(at, dir.size());
   console = kora_test::MaskTime(console);
   const std::string_view time = "T sec.\n";
   if (console.ends_with(time)) console.resize(console.size() - time.size());

@@ -11,9 +11,10 @@
 namespace kora {
 namespace {
 
-const std::string kCursorUp = "04 01 " + Ascii("CursorUp") + " 00 03";      // call without parameter
+const std::string kCursorUp = "04 01 " + Ascii("CursorUp") + " 00 03";  // call without parameter
 const std::string kCursorDown = "04 01 " + Ascii("CursorDown") + " 00 03";
-const std::string kInsertText = "05 01 " + Ascii("InsertText") + " 00 03 03";  // call after its parameter
+const std::string kInsertText =
+    "05 01 " + Ascii("InsertText") + " 00 03 03";  // call after its parameter
 const std::string kSetMark = "05 01 " + Ascii("SetMark") + " 00 03 03";
 
 struct CodeCase {
@@ -63,7 +64,8 @@ TEST(ByteCode, MacroIsStoredWithItsEndByteAndUnusedOnesStayOutOfKeys) {
   const Symbol& macro = *LookupSymbol(c, "TWICE");
   ASSERT_EQ(SymbolKind::Code, macro.kind);
   const std::uint8_t* code = c.names.CodeStore.block.data() + macro.value;
-  EXPECT_EQ(kCursorUp + " " + kCursorUp + " 02", Hex(code, CodeLength(code, c.names.CodeStore.used)));
+  EXPECT_EQ(kCursorUp + " " + kCursorUp + " 02",
+            Hex(code, CodeLength(code, c.names.CodeStore.used)));
   for (KeyNode* head : c.keys.KeyTables) EXPECT_EQ(nullptr, head);
 }
 
@@ -98,7 +100,8 @@ void ExpectRecorded(SemanticAction action, const ParamCase& test) {
   LoadScript(c, test.token);
   c.parser.ShiftedToken = Span{0, static_cast<std::uint32_t>(std::string_view(test.token).size())};
   const char* message = action(c);
-  EXPECT_EQ(test.recorded, Hex(c.code.ParamBuffer.block.data(), c.code.ParamBuffer.used)) << test.token;
+  EXPECT_EQ(test.recorded, Hex(c.code.ParamBuffer.block.data(), c.code.ParamBuffer.used))
+      << test.token;
   EXPECT_EQ(test.kind, c.code.ParamKind) << test.token;
   EXPECT_EQ(std::string(test.message ? test.message : ""), message ? message : "") << test.token;
 }
@@ -133,20 +136,13 @@ TEST(StringParam, DecodesEscapes) {
 
 TEST(NumberParam, DecimalAndHexadecimalToSixteenBits) {
   const ParamCase kCases[] = {
-      {"5", "05 00", ParamNumber, nullptr},
-      {"007", "07 00", ParamNumber, nullptr},
-      {"65535", "FF FF", ParamNumber, nullptr},
-      {"65536", "00 00", ParamNumber, nullptr},
-      {"70000", "70 11", ParamNumber, nullptr},
-      {"0x1F", "1F 00", ParamNumber, nullptr},
-      {"0xfFfF", "FF FF", ParamNumber, nullptr},
-      {"0x12345", "45 23", ParamNumber, nullptr},
-      {"0x", "00 00", ParamNumber, nullptr},
-      {"2.5", "00 00", ParamNumber, kInvalidNumber},
-      {"1.", "00 00", ParamNumber, kInvalidNumber},
-      {".5", "00 00", ParamNumber, kInvalidNumber},
-      {"1e5", "00 00", ParamNumber, kInvalidNumber},
-      {"3E+2", "00 00", ParamNumber, kInvalidNumber},
+      {"5", "05 00", ParamNumber, nullptr},          {"007", "07 00", ParamNumber, nullptr},
+      {"65535", "FF FF", ParamNumber, nullptr},      {"65536", "00 00", ParamNumber, nullptr},
+      {"70000", "70 11", ParamNumber, nullptr},      {"0x1F", "1F 00", ParamNumber, nullptr},
+      {"0xfFfF", "FF FF", ParamNumber, nullptr},     {"0x12345", "45 23", ParamNumber, nullptr},
+      {"0x", "00 00", ParamNumber, nullptr},         {"2.5", "00 00", ParamNumber, kInvalidNumber},
+      {"1.", "00 00", ParamNumber, kInvalidNumber},  {".5", "00 00", ParamNumber, kInvalidNumber},
+      {"1e5", "00 00", ParamNumber, kInvalidNumber}, {"3E+2", "00 00", ParamNumber, kInvalidNumber},
   };
   for (const ParamCase& test : kCases) ExpectRecorded(NumberParam, test);
 }
@@ -162,8 +158,10 @@ TEST(ByteCode, ErrorsOfCommandsAndMacros) {
       {"a : m;\nMACRO m CursorUp END;\n", "Error T.KRS 1: Undefined symbol 'M'.\n", 1},
       {"MACRO m m END;\n", "Error T.KRS 1: Undefined symbol 'M'.\n", 1},  // no macro uses itself
       {"MACRO CursorUp CursorDown END;\n", "Error T.KRS 2: Redefinition of macro 'CURSORUP'.\n", 1},
-      {"MACRO m CursorUp END;\nMACRO M CursorDown END;\n", "Error T.KRS 3: Redefinition of macro 'M'.\n", 1},
-      {"a : InsertText(\"\\400\");\n", "Error T.KRS 1: Numeric constant in string literal out of range\n", 1},
+      {"MACRO m CursorUp END;\nMACRO M CursorDown END;\n",
+       "Error T.KRS 3: Redefinition of macro 'M'.\n", 1},
+      {"a : InsertText(\"\\400\");\n",
+       "Error T.KRS 1: Numeric constant in string literal out of range\n", 1},
       {"a : InsertText(\"a\\0b\");\n", "Error T.KRS 1: Null character in string literal\n", 1},
       {"a : SetMark(2.5);\n", "Error T.KRS 1: Invalid number '2.5'.\n", 1},
       {"a : SetMark(1e5);\n", "Error T.KRS 1: Invalid number '1e5'.\n", 1},
@@ -171,11 +169,13 @@ TEST(ByteCode, ErrorsOfCommandsAndMacros) {
       // assignment then has no code at all.
       {"a : InsertText(\"a\", \"b\");\n",
        "Error T.KRS 1: Unsupported command usage\nError T.KRS 2: Nothing defined\n", 2},
-      {"a : nosuch(1, 2);\n", "Error T.KRS 1: Unsupported command usage\nError T.KRS 2: Nothing defined\n", 2},
+      {"a : nosuch(1, 2);\n",
+       "Error T.KRS 1: Unsupported command usage\nError T.KRS 2: Nothing defined\n", 2},
       {"MACRO m CursorUp END;\na : m(1);\n",
        "Error T.KRS 2: Unsupported command usage\nError T.KRS 3: Nothing defined\n", 2},
       {"a : nosuch(1);\n", "Error T.KRS 1: Undefined symbol 'NOSUCH'.\n", 1},
-      {"a : BEGIN x; y END;\n", "Error T.KRS 1: Undefined symbol 'X'.\nError T.KRS 1: Undefined symbol 'Y'.\n", 2},
+      {"a : BEGIN x; y END;\n",
+       "Error T.KRS 1: Undefined symbol 'X'.\nError T.KRS 1: Undefined symbol 'Y'.\n", 2},
   };
   for (const ErrorCase& test : kCases) {
     Compile c;
@@ -204,7 +204,8 @@ TEST(ByteCode, CallWithoutARecordedParameterIsUnsupported) {
 TEST(ByteCode, ErrorsLeaveTheCodeAsRecorded) {
   Compile undefined;
   ParseText(undefined, "a : BEGIN nosuch; CursorUp END;");
-  EXPECT_EQ("02 " + kCursorUp + " 02", Hex(undefined.names.CodeStore.block.data(), undefined.names.CodeStore.used));
+  EXPECT_EQ("02 " + kCursorUp + " 02",
+            Hex(undefined.names.CodeStore.block.data(), undefined.names.CodeStore.used));
   Compile fraction;
   ParseText(fraction, "a : SetMark(2.5);");
   EXPECT_EQ("04 " + kSetMark + " 02", BindingCode(fraction, 0, 'a'));

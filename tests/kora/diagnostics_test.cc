@@ -1,5 +1,5 @@
-#include "compile.h"
 #include "diagnostics.h"
+#include "compile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ TEST(FillTemplate, FillsFirstHoleLiterallyAndCutsToBuffer) {
 
 TEST(FormatMessage, UpperCasesArgumentAndKeepsHoleWithoutOne) {
   Compile c;
-  EXPECT_STREQ("Undefined symbol 'MYMACRO'.", FormatMessage(c, "Undefined symbol '%s'.", "myMacro"));
+  EXPECT_STREQ("Undefined symbol 'MYMACRO'.",
+               FormatMessage(c, "Undefined symbol '%s'.", "myMacro"));
   EXPECT_STREQ("Invalid number '%s'.", FormatMessage(c, "Invalid number '%s'."));
   EXPECT_EQ(nullptr, FormatMessage(c, "Undefined symbol '%s'.", ""));
   std::string long_name(200, 'a');
@@ -133,7 +134,8 @@ TEST(ReportedList, KeepsRawTextWhereTheConsoleEscapes) {
   for (int i = 0; i < 159 - 18; ++i) escaped_run += "\\001";
   EXPECT_EQ(
       "Error a\\012b.KRS 3: Unexpected '\"\\033]0;PWNED\\007\\033[2J\"'.\n"
-      "Error a\\012b.KRS 3: Unexpected token '" + escaped_run + "\n",
+      "Error a\\012b.KRS 3: Unexpected token '" +
+          escaped_run + "\n",
       c.diagnostics.console);
 }
 

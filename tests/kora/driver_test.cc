@@ -1,5 +1,5 @@
-#include "compile.h"
 #include "driver.h"
+#include "compile.h"
 
 #include <gtest/gtest.h>
 
@@ -39,25 +39,70 @@ const CommandLineCase kCommandLines[] = {
     {{{"keys.KRS", kScript}}, {"keys", "out", "extra"}, kUsageText, 1, {"out.KRB"}},
     {{}, {"missing", "out"}, "File missing.KRS not found.\n" + kUsageText, 2, {"out.KRB"}},
     {{}, {"missing", "out", "extra"}, "File missing.KRS not found.\n" + kUsageText, 2, {}},
-    {{{"big.KRS", std::string(65521, ' ')}}, {"big", "out"}, "File big.KRS larger than 64K.\n" + kUsageText, 3, {"out.KRB"}},
+    {{{"big.KRS", std::string(65521, ' ')}},
+     {"big", "out"},
+     "File big.KRS larger than 64K.\n" + kUsageText,
+     3,
+     {"out.KRB"}},
     {{{"e.KRS", ""}}, {"e", "out"}, "File e.KRS is empty.\n" + kUsageText, 5, {"out.KRB"}},
-    {{{"e.KRS", "\x1a" "a : CursorUp;"}}, {"e", "out"}, "File e.KRS is empty.\n" + kUsageText, 5, {}},
+    {{{"e.KRS",
+       "\x1a"
+       "a : CursorUp;"}},
+     {"e", "out"},
+     "File e.KRS is empty.\n" + kUsageText,
+     5,
+     {}},
     {{{"e.KRS", "\r\r\r"}}, {"e", "out"}, "File e.KRS is empty.\n" + kUsageText, 5, {}},
-    {{{"keys.KRS", kScript}}, {"keys", "nodir/out"}, "Can't create new file nodir/out.KRB.\n" + kUsageText, 2, {}},
-    {{{"keys.KRS", kScript}}, {"-C", "keys", "/c", "out", "-c"}, "No errors, No warnings, 1 lines, T sec.\n", 0, {}},
-    {{{"keys.KRS", std::string(65520, ' ')}}, {"keys", "out"}, "No errors, No warnings, 0 lines, T sec.\n", 0, {}},
-    {{{"keys.KRS", "a : CursorUp\n"}}, {"keys", "out"}, "Error keys.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1, {}},
-    {{{"keys.KRS", "a : CursorUp CursorDown;;\n"}}, {"keys", "out"},
+    {{{"keys.KRS", kScript}},
+     {"keys", "nodir/out"},
+     "Can't create new file nodir/out.KRB.\n" + kUsageText,
+     2,
+     {}},
+    {{{"keys.KRS", kScript}},
+     {"-C", "keys", "/c", "out", "-c"},
+     "No errors, No warnings, 1 lines, T sec.\n",
+     0,
+     {}},
+    {{{"keys.KRS", std::string(65520, ' ')}},
+     {"keys", "out"},
+     "No errors, No warnings, 0 lines, T sec.\n",
+     0,
+     {}},
+    {{{"keys.KRS", "a : CursorUp\n"}},
+     {"keys", "out"},
+     "Error keys.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n",
+     1,
+     {}},
+    {{{"keys.KRS", "a : CursorUp CursorDown;;\n"}},
+     {"keys", "out"},
      "Error keys.KRS 1: Unexpected 'CursorDown'.\nError keys.KRS 2: Unexpected end of file.\n"
-     "2 Fatal Errors, No warnings, 1 lines, T sec.\n", 1, {}},
+     "2 Fatal Errors, No warnings, 1 lines, T sec.\n",
+     1,
+     {}},
     // Letter case: an existing file is found whatever case the name was
     // written in, and the printed name is the one on disk (the directory
     // part as written); a name that matches no entry is printed as written.
     {{{"KEYS.KRS", kScript}}, {"Keys", "out"}, "No errors, No warnings, 1 lines, T sec.\n", 0, {}},
-    {{{"KEYS.KRS", "a : CursorUp\n"}}, {"Keys", "out"}, "Error KEYS.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1, {}},
-    {{{"sub/Keys.krs", "a : CursorUp\n"}}, {"./sub/keys.krs", "out"}, "Error ./sub/Keys.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n", 1, {}},
-    {{{"Keys.krs", kScript}}, {"keys.krs", "Sub/out"}, "Can't create new file Sub/out.KRB.\n" + kUsageText, 2, {}},
-    {{{"keys.txt", "x"}}, {"keys.txt", "out."}, "Error keys.txt 1: Unexpected end of file.\n1 Fatal Error, No warnings, 0 lines, T sec.\n", 1, {}},
+    {{{"KEYS.KRS", "a : CursorUp\n"}},
+     {"Keys", "out"},
+     "Error KEYS.KRS 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n",
+     1,
+     {}},
+    {{{"sub/Keys.krs", "a : CursorUp\n"}},
+     {"./sub/keys.krs", "out"},
+     "Error ./sub/Keys.krs 2: Expected ';'.\n1 Error, No warnings, 1 lines, T sec.\n",
+     1,
+     {}},
+    {{{"Keys.krs", kScript}},
+     {"keys.krs", "Sub/out"},
+     "Can't create new file Sub/out.KRB.\n" + kUsageText,
+     2,
+     {}},
+    {{{"keys.txt", "x"}},
+     {"keys.txt", "out."},
+     "Error keys.txt 1: Unexpected end of file.\n1 Fatal Error, No warnings, 0 lines, T sec.\n",
+     1,
+     {}},
 };
 
 TEST(CommandLine, EachCaseGivesItsMessagesAndExitCode) {
@@ -68,7 +113,8 @@ TEST(CommandLine, EachCaseGivesItsMessagesAndExitCode) {
     std::string label = test.args.empty() ? "(none)" : test.args[0] + " ...";
     EXPECT_EQ(kBannerText + test.out, MaskTime(run.out)) << label;
     EXPECT_EQ(test.exit_code, run.exit_code) << label;
-    for (const std::string& name : test.absent) EXPECT_FALSE(dir.Exists(name)) << label << " " << name;
+    for (const std::string& name : test.absent)
+      EXPECT_FALSE(dir.Exists(name)) << label << " " << name;
   }
 }
 
@@ -83,7 +129,9 @@ TEST(CommandLine, DirectoryAsScriptIsAReadError) {
 TEST(CommandLine, CarriageReturnsAndTextAfterByte26AreDropped) {
   ScratchDir dir;
   dir.Write("lf.KRS", "a : CursorUp;\nb : x y;\n");
-  dir.Write("crlf.KRS", "a : CursorUp;\r\nb : x y;\r\n\x1a" "garbage ###");
+  dir.Write("crlf.KRS",
+            "a : CursorUp;\r\nb : x y;\r\n\x1a"
+            "garbage ###");
   Outcome lf = RunChild({.program = KORA_PROGRAM, .args = {"lf", "out1"}, .dir = dir.path});
   Outcome crlf = RunChild({.program = KORA_PROGRAM, .args = {"crlf", "out2"}, .dir = dir.path});
   std::string expected = MaskTime(lf.out);
@@ -104,22 +152,29 @@ TEST(CommandLine, OutputBehindLinksAndItsPermissions) {
   dir.Write("good.KRS", "a : CursorUp;");
   dir.Write("bad.KRS", "a : nosuch;");
   fs::create_symlink("target.KRB", dir.path / "dangling.KRB");
-  EXPECT_EQ(1, RunChild({.program = KORA_PROGRAM, .args = {"bad", "dangling"}, .dir = dir.path}).exit_code);
+  EXPECT_EQ(
+      1,
+      RunChild({.program = KORA_PROGRAM, .args = {"bad", "dangling"}, .dir = dir.path}).exit_code);
   EXPECT_TRUE(fs::is_symlink(dir.path / "dangling.KRB"));
   EXPECT_FALSE(dir.Exists("target.KRB"));
 
-  EXPECT_EQ(0, RunChild({.program = KORA_PROGRAM, .args = {"good", "dangling"}, .dir = dir.path}).exit_code);
+  EXPECT_EQ(
+      0,
+      RunChild({.program = KORA_PROGRAM, .args = {"good", "dangling"}, .dir = dir.path}).exit_code);
   EXPECT_TRUE(fs::is_symlink(dir.path / "dangling.KRB"));
   EXPECT_EQ(99u, dir.Read("target.KRB").value_or("").size());
 
   dir.Write("old.KRB", "old");
-  fs::permissions(dir.path / "old.KRB", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(0, RunChild({.program = KORA_PROGRAM, .args = {"good", "old"}, .dir = dir.path}).exit_code);
+  fs::permissions(dir.path / "old.KRB",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(
+      0, RunChild({.program = KORA_PROGRAM, .args = {"good", "old"}, .dir = dir.path}).exit_code);
   EXPECT_EQ(99u, dir.Read("old.KRB").value_or("").size());
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
             fs::status(dir.path / "old.KRB").permissions() & fs::perms::all);
   for (const auto& entry : fs::directory_iterator(dir.path)) {
-    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".kora-")) << "temporary left behind";
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".kora-"))
+        << "temporary left behind";
   }
 }
 
@@ -137,11 +192,17 @@ TEST(CommandLine, StackOverflowStopsWithoutSummary) {
 
 TEST(CompleteFileName, AddsTheDefaultExtensionOnlyWhenThereIsNone) {
   const std::pair<std::string, std::string> cases[] = {
-      {"keys", "keys.KRS"},         {"keys.txt", "keys.txt"},         {"out.", "out."},
-      {"dir.d/keys", "dir.d/keys.KRS"}, {"a.b\\keys", "a.b\\keys.KRS"}, {"c:keys", "c:keys.KRS"},
-      {"..", "...KRS"},             {"x/.hidden", "x/.hidden"},
+      {"keys", "keys.KRS"},
+      {"keys.txt", "keys.txt"},
+      {"out.", "out."},
+      {"dir.d/keys", "dir.d/keys.KRS"},
+      {"a.b\\keys", "a.b\\keys.KRS"},
+      {"c:keys", "c:keys.KRS"},
+      {"..", "...KRS"},
+      {"x/.hidden", "x/.hidden"},
   };
-  for (const auto& [name, completed] : cases) EXPECT_EQ(completed, CompleteFileName(name, ".KRS")) << name;
+  for (const auto& [name, completed] : cases)
+    EXPECT_EQ(completed, CompleteFileName(name, ".KRS")) << name;
 }
 
 TEST(SummaryLine, CountsErrorsAndSubtractsClockReadings) {
@@ -153,7 +214,11 @@ TEST(SummaryLine, CountsErrorsAndSubtractsClockReadings) {
   };
   const Case cases[] = {
       {0, 57, {10, 0, 0, 0}, {10, 0, 0, 11}, "No errors, No warnings, 57 lines, 0.11 sec.\n"},
-      {-1, 11, {10, 0, 0, 50}, {10, 1, 0, 55}, "1 Fatal Error, No warnings, 11 lines, 1 min 0.05 sec.\n"},
+      {-1,
+       11,
+       {10, 0, 0, 50},
+       {10, 1, 0, 55},
+       "1 Fatal Error, No warnings, 11 lines, 1 min 0.05 sec.\n"},
       {1, 0, {23, 59, 59, 95}, {0, 0, 0, 5}, "1 Error, No warnings, 0 lines, 0.10 sec.\n"},
       {2, 3, {10, 0, 0, 0}, {11, 0, 2, 50}, "2 Errors, No warnings, 3 lines, 1 hr 2.50 sec.\n"},
       {-3, 1, {1, 2, 3, 4}, {1, 2, 3, 4}, "3 Fatal Errors, No warnings, 1 lines, 0.00 sec.\n"},
@@ -195,7 +260,9 @@ TEST(RunKora, LeavesNoTemporaryAndNoHandler) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
       EXPECT_FALSE(entry.path().filename().string().starts_with(".kora-")) << script;
   }
-  EXPECT_EQ(99u, dir.Read("out.KRB").value_or("").size());  // the good compile's file, left alone by the others
+  EXPECT_EQ(99u, dir.Read("out.KRB")
+                     .value_or("")
+                     .size());  // the good compile's file, left alone by the others
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 // The keys of a table, newest first.
 std::vector<std::uint16_t> KeysOf(const Compile& c, int table) {
   std::vector<std::uint16_t> keys;
-  for (const KeyNode* node = c.keys.KeyTables[table]; node != nullptr; node = node->next) keys.push_back(node->key);
+  for (const KeyNode* node = c.keys.KeyTables[table]; node != nullptr; node = node->next)
+    keys.push_back(node->key);
   return keys;
 }
 
@@ -26,20 +27,57 @@ struct KeyCase {
 
 TEST(KeyCodes, OfKeysWithTheirModifiers) {
   const KeyCase kCases[] = {
-      {"a", 97},          {"A", 65},          {"SHIFT-a", 65},     {"CTRL-a", 1},
-      {"CTRL-A", 1},      {"ALT-a", 14577},   {"CTRL-ALT-a", 14833}, {"SHIFT-CTRL-a", 15345},
+      {"a", 97},
+      {"A", 65},
+      {"SHIFT-a", 65},
+      {"CTRL-a", 1},
+      {"CTRL-A", 1},
+      {"ALT-a", 14577},
+      {"CTRL-ALT-a", 14833},
+      {"SHIFT-CTRL-a", 15345},
       {"ctrl-alt-shift-x", 15880},
-      {"CTRL-[", 27},     {"esc", 27},        {"CTRL-\\", 28},     {"CTRL-]", 29},
-      {"CTRL-6", 30},     {"CTRL-^", 30},     {"CTRL-/", 14303},   {"CTRL-1", 14305},
-      {"5", 53},          {"SHIFT-1", 15073}, {"!", 33},           {"*", 42},
-      {"star", 14106},    {"Minus", 14109},   {"PLUS", 14107},     {"space", 32},
-      {"home", 14036},    {"CTRL-home", 14292}, {"SHIFT-ALT-HOME", 15572}, {"end", 14035},
-      {"pgup", 14033},    {"pgdn", 14034},    {"lfar", 14037},     {"rgar", 14039},
-      {"upar", 14038},    {"dnar", 14040},    {"ins", 14045},      {"del", 14046},
-      {"enter", 14013},   {"return", 14013},  {"bksp", 14008},     {"tab", 14009},
-      {"prtsc", 14042},   {"SHIFT-tab", 15033}, {"ALT-esc", 14539}, {"CTRL-space", 14288},
-      {"F1", 14112},      {"F12", 14123},     {"f05", 14116},      {"SHIFT-F1", 15136},
-      {"ALT-F1", 14624},  {"F", 70},
+      {"CTRL-[", 27},
+      {"esc", 27},
+      {"CTRL-\\", 28},
+      {"CTRL-]", 29},
+      {"CTRL-6", 30},
+      {"CTRL-^", 30},
+      {"CTRL-/", 14303},
+      {"CTRL-1", 14305},
+      {"5", 53},
+      {"SHIFT-1", 15073},
+      {"!", 33},
+      {"*", 42},
+      {"star", 14106},
+      {"Minus", 14109},
+      {"PLUS", 14107},
+      {"space", 32},
+      {"home", 14036},
+      {"CTRL-home", 14292},
+      {"SHIFT-ALT-HOME", 15572},
+      {"end", 14035},
+      {"pgup", 14033},
+      {"pgdn", 14034},
+      {"lfar", 14037},
+      {"rgar", 14039},
+      {"upar", 14038},
+      {"dnar", 14040},
+      {"ins", 14045},
+      {"del", 14046},
+      {"enter", 14013},
+      {"return", 14013},
+      {"bksp", 14008},
+      {"tab", 14009},
+      {"prtsc", 14042},
+      {"SHIFT-tab", 15033},
+      {"ALT-esc", 14539},
+      {"CTRL-space", 14288},
+      {"F1", 14112},
+      {"F12", 14123},
+      {"f05", 14116},
+      {"SHIFT-F1", 15136},
+      {"ALT-F1", 14624},
+      {"F", 70},
   };
   for (const KeyCase& test : kCases) {
     Compile c;
@@ -62,7 +100,8 @@ TEST(KeyTables, PrefixesShareOneSubTableNumberedInOrderOfUse) {
   ASSERT_EQ(0, ParseText(c,
                          "CTRL-k + b : CursorUp;\n"
                          "CTRL-q + f : CursorDown;\n"
-                         "CTRL-k + c : CursorLeft;\n")) << Printed(c);
+                         "CTRL-k + c : CursorLeft;\n"))
+      << Printed(c);
   EXPECT_EQ(2, c.keys.LastTableNumber);
   EXPECT_EQ((std::vector<std::uint16_t>{17, 11}), KeysOf(c, 0));
   EXPECT_EQ("FF 01", BindingCode(c, 0, 11));
@@ -77,7 +116,7 @@ TEST(KeyTables, CaretAndAtFormsShareTheirBinding) {
                          "CTRL-k + ^b : CursorUp;\n"
                          "CTRL-q + @B : CursorDown;\n"
                          "CTRL-w + ^CTRL-x : CursorLeft;\n"
-                         "ALT-c : CursorRight;\n"   // the Ctrl before x does not carry over
+                         "ALT-c : CursorRight;\n"     // the Ctrl before x does not carry over
                          "CTRL-e + ^1 : PageUp;\n"))  // not a letter: one plain key
       << Printed(c);
   EXPECT_EQ((std::vector<std::uint16_t>{98, 66, 2}), KeysOf(c, 1));
@@ -100,19 +139,26 @@ TEST(KeyTables, ErrorsOfKeySequences) {
   const ErrorCase kCases[] = {
       {"enter : CursorUp;\nreturn : CursorDown;\n", "Error T.KRS 2: Redefinition of key.\n", 1},
       // A bound key cannot become a prefix ...
-      {"CTRL-k : CursorUp;\nCTRL-k + b : CursorDown;\n", "Error T.KRS 2: Redefinition of key.\n", 1},
+      {"CTRL-k : CursorUp;\nCTRL-k + b : CursorDown;\n", "Error T.KRS 2: Redefinition of key.\n",
+       1},
       // ... nor a prefix be bound, alone or among the forms of "^".
-      {"CTRL-k + b : CursorUp;\nCTRL-k : CursorDown;\n", "Error T.KRS 3: Redefinition of key.\n", 1},
-      {"CTRL-k + CTRL-b + x : CursorUp;\nCTRL-k + ^b : CursorDown;\n", "Error T.KRS 3: Redefinition of key.\n", 1},
+      {"CTRL-k + b : CursorUp;\nCTRL-k : CursorDown;\n", "Error T.KRS 3: Redefinition of key.\n",
+       1},
+      {"CTRL-k + CTRL-b + x : CursorUp;\nCTRL-k + ^b : CursorDown;\n",
+       "Error T.KRS 3: Redefinition of key.\n", 1},
       // A form already bound stops the step: the forms after it are not added.
-      {"CTRL-k + B : CursorUp;\nCTRL-k + ^b : CursorDown;\n", "Error T.KRS 2: Redefinition of key.\n", 1},
+      {"CTRL-k + B : CursorUp;\nCTRL-k + ^b : CursorDown;\n",
+       "Error T.KRS 2: Redefinition of key.\n", 1},
       {"CTRL-k + ^b + c : CursorUp;\n", "Error T.KRS 1: Key forms must end the key sequence.\n", 1},
-      {"CTRL-k + @b + 13 : CursorUp;\n", "Error T.KRS 1: Key forms must end the key sequence.\n", 1},
+      {"CTRL-k + @b + 13 : CursorUp;\n", "Error T.KRS 1: Key forms must end the key sequence.\n",
+       1},
       // Once a step has failed, the assignment reports nothing more ...
       {"a + 13 + 14 + b : CursorUp;\n", "Error T.KRS 1: Invalid key.\n", 1},
-      {"CTRL-k + ^b + c + d : CursorUp;\n", "Error T.KRS 1: Key forms must end the key sequence.\n", 1},
+      {"CTRL-k + ^b + c + d : CursorUp;\n", "Error T.KRS 1: Key forms must end the key sequence.\n",
+       1},
       // ... but its keys stay in the table, unbound.
-      {"a + 13 : CursorUp;\na : CursorDown;\n", "Error T.KRS 1: Invalid key.\nError T.KRS 2: Redefinition of key.\n", 2},
+      {"a + 13 : CursorUp;\na : CursorDown;\n",
+       "Error T.KRS 1: Invalid key.\nError T.KRS 2: Redefinition of key.\n", 2},
       {"MACRO m CursorUp(1, 2) END;\na : m;\n",
        "Error T.KRS 1: Unsupported command usage\nError T.KRS 3: Nothing defined\n", 2},
   };

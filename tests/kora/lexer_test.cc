@@ -18,7 +18,9 @@ struct Token {
   bool operator==(const Token&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Token& t) { return os << t.terminal << ":'" << t.text << "'"; }
+std::ostream& operator<<(std::ostream& os, const Token& t) {
+  return os << t.terminal << ":'" << t.text << "'";
+}
 
 struct LexCase {
   std::string script;
@@ -27,13 +29,31 @@ struct LexCase {
 };
 
 const LexCase kLexCases[] = {
-    {"script Script SCRIPT Scripts", {{7, "script"}, {7, "Script"}, {7, "SCRIPT"}, {1, "Scripts"}}, ""},
+    {"script Script SCRIPT Scripts",
+     {{7, "script"}, {7, "Script"}, {7, "SCRIPT"}, {1, "Scripts"}},
+     ""},
     {"<=", {{31, "<"}, {2, "="}}, ""},
     {"-> +-", {{38, "-"}, {32, ">"}, {10, "+"}, {38, "-"}}, ""},
     {"=+", {{2, "=+"}}, ""},
     {"=++++++++++++++++++++ !", {{2, "=++++++++++++++++++++"}, {16, "!"}}, ""},
-    {"+++++++++++++++=", {{10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"},
-                          {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {10, "+"}, {2, "="}}, ""},
+    {"+++++++++++++++=",
+     {{10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {10, "+"},
+      {2, "="}},
+     ""},
     {"=/* x */", {{2, "=/*"}, {1, "x"}, {21, "*"}, {36, "/"}}, ""},
     {"a.b .5 1. 1.e5", {{1, "a"}, {34, "."}, {1, "b"}, {4, ".5"}, {4, "1."}, {4, "1.e5"}}, ""},
     {"12abc", {{4, "12"}, {1, "abc"}}, ""},
@@ -43,7 +63,8 @@ const LexCase kLexCases[] = {
     {"1ex", {{4, "1"}, {1, "ex"}}, "Error T.KRS 1: Invalid symbol '1'\n"},
     {"1e+x", {{4, "1e"}, {10, "+"}, {1, "x"}}, "Error T.KRS 1: Invalid symbol '1e'\n"},
     {"2E-3", {{4, "2E-3"}}, ""},
-    {"a #$~` b \x80\xff", {{1, "a"}, {1, "b"}},
+    {"a #$~` b \x80\xff",
+     {{1, "a"}, {1, "b"}},
      "Error T.KRS 1: Unexpected token '#$~`'.\nError T.KRS 1: Unexpected token '\x80\xff'.\n"},
     {"'a\"b' \"a'b\" 'a\\'b'", {{5, "'a\"b'"}, {5, "\"a'b\""}, {5, "'a\\'b'"}}, ""},
     {"'a\\\\'\nx", {{5, "'a\\\\'"}, {1, "x"}}, "Error T.KRS 1: Unterminated string literal.\n"},
@@ -51,9 +72,41 @@ const LexCase kLexCases[] = {
     {"/* a\nb\n */ x", {{1, "x"}}, ""},
     {"/* /* */ */", {{21, "*"}, {36, "/"}}, ""},
     {"/*/ x", {}, "Error T.KRS 1: Unexpected end of file.\n"},
-    {"([{}]);,?", {{22, "("}, {26, "["}, {25, "{"}, {24, "}"}, {27, "]"}, {23, ")"}, {8, ";"}, {33, ","}, {35, "?"}}, ""},
-    {"ctrl-ALT-Shift-begin END macro", {{37, "ctrl"}, {38, "-"}, {39, "ALT"}, {38, "-"}, {40, "Shift"}, {38, "-"}, {41, "begin"}, {13, "END"}, {42, "macro"}}, ""},
-    {"!%&|\\<>.@^:", {{16, "!"}, {19, "%"}, {20, "&"}, {28, "|"}, {29, "\\"}, {31, "<"}, {32, ">"}, {34, "."}, {12, "@"}, {11, "^"}, {9, ":"}}, ""},
+    {"([{}]);,?",
+     {{22, "("},
+      {26, "["},
+      {25, "{"},
+      {24, "}"},
+      {27, "]"},
+      {23, ")"},
+      {8, ";"},
+      {33, ","},
+      {35, "?"}},
+     ""},
+    {"ctrl-ALT-Shift-begin END macro",
+     {{37, "ctrl"},
+      {38, "-"},
+      {39, "ALT"},
+      {38, "-"},
+      {40, "Shift"},
+      {38, "-"},
+      {41, "begin"},
+      {13, "END"},
+      {42, "macro"}},
+     ""},
+    {"!%&|\\<>.@^:",
+     {{16, "!"},
+      {19, "%"},
+      {20, "&"},
+      {28, "|"},
+      {29, "\\"},
+      {31, "<"},
+      {32, ">"},
+      {34, "."},
+      {12, "@"},
+      {11, "^"},
+      {9, ":"}},
+     ""},
     {std::string("a\tb\0c", 5), {{1, "a"}, {1, "b"}, {1, "c"}}, ""},
 };
 
@@ -65,12 +118,14 @@ TEST(Lexer, DeliversTerminalsSpansAndLexicalErrors) {
     for (int terminal; (terminal = NextTerminal(c)) != kEof;) {
       const Span& t = c.lexer.CurrentToken;
       tokens.push_back({terminal, std::string(c.lexer.ScriptText.begin() + t.start,
-                                                        c.lexer.ScriptText.begin() + t.end)});
+                                              c.lexer.ScriptText.begin() + t.end)});
       ASSERT_LT(tokens.size(), 100u) << test.script;
     }
     EXPECT_EQ(test.tokens, tokens) << test.script;
     EXPECT_EQ(test.console, Printed(c)) << test.script;
-    EXPECT_EQ(static_cast<int>(test.console.empty() ? 0 : std::count(test.console.begin(), test.console.end(), '\n')),
+    EXPECT_EQ(static_cast<int>(test.console.empty()
+                                   ? 0
+                                   : std::count(test.console.begin(), test.console.end(), '\n')),
               c.diagnostics.ErrorCount)
         << test.script;
   }
@@ -121,7 +176,8 @@ TEST(Lexer, LongOperatorRuns) {
   LoadScript(c, "a" + std::string(65000, '+') + " =" + std::string(40, '+') + " b");
   int pluses = 0;
   int terminal;
-  while ((terminal = NextTerminal(c)) == kIdentifier || terminal == kPlus) pluses += terminal == kPlus;
+  while ((terminal = NextTerminal(c)) == kIdentifier || terminal == kPlus)
+    pluses += terminal == kPlus;
   EXPECT_EQ(65000, pluses);
   EXPECT_EQ(kOperator, terminal);
   EXPECT_EQ(41u, c.lexer.CurrentToken.end - c.lexer.CurrentToken.start);

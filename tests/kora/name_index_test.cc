@@ -33,7 +33,8 @@ struct ScannedPool {
     for (std::size_t at = 0; at < bytes.size(); ++at) {
       if (bytes[at] != key || bytes.size() - at < name.size() + 1) continue;
       bool same = bytes[at + name.size()] == 0;
-      for (std::size_t i = 0; same && i < name.size(); ++i) same = common::AsciiLower(bytes[at + i]) == common::AsciiLower(name[i]);
+      for (std::size_t i = 0; same && i < name.size(); ++i)
+        same = common::AsciiLower(bytes[at + i]) == common::AsciiLower(name[i]);
       if (same) return static_cast<std::uint16_t>(at);
     }
     const auto offset = static_cast<std::uint16_t>(bytes.size());
@@ -45,7 +46,8 @@ struct ScannedPool {
 };
 
 std::string PoolBytes(const Compile& c) {
-  return std::string(reinterpret_cast<const char*>(c.names.NamePool.block.data()), c.names.NamePool.used);
+  return std::string(reinterpret_cast<const char*>(c.names.NamePool.block.data()),
+                     c.names.NamePool.used);
 }
 
 // Interns every name both ways; the offsets and the pools must agree.
@@ -73,15 +75,64 @@ TEST(NameIndex, TrickyNamesAgreeWithTheScan) {
   Compile c;
   InitNameTable(c);
   ScannedPool scanned = ScannedVocabulary();
-  ExpectSameAsScan(c, scanned, {
-      "CursorUp", "CURSORUP", "cursorup", "ursorUp", "rsorUp", "Up", "up", "UP", "p", "P",
-      "Curs", "Cursor", "cursorUpX", "XcursorUp", "ordLeft", "OrdLeft", "ORDLEFT", "eft",
-      "_under", "_UNDER", "_", "9abc", "9ABC", "$x", "$X", "\xe9t\xe9", "\xc9T\xc9",
-      std::string("ab\0cd", 5), "ab", "AB", "b", "", "", "myMacro", "YMACRO", "Macro",
-      "acro", "mACRO", "Qzxw", "ZXW", "zxw", "xw", "W", "w", "Transfer1", "ransfer1",
-      "1", "r1", "R1", std::string(200, 'a'), std::string(199, 'A'), std::string(1, 'a'),
-      "aA", "Aa", "AAa",
-  });
+  ExpectSameAsScan(c, scanned,
+                   {
+                       "CursorUp",
+                       "CURSORUP",
+                       "cursorup",
+                       "ursorUp",
+                       "rsorUp",
+                       "Up",
+                       "up",
+                       "UP",
+                       "p",
+                       "P",
+                       "Curs",
+                       "Cursor",
+                       "cursorUpX",
+                       "XcursorUp",
+                       "ordLeft",
+                       "OrdLeft",
+                       "ORDLEFT",
+                       "eft",
+                       "_under",
+                       "_UNDER",
+                       "_",
+                       "9abc",
+                       "9ABC",
+                       "$x",
+                       "$X",
+                       "\xe9t\xe9",
+                       "\xc9T\xc9",
+                       std::string("ab\0cd", 5),
+                       "ab",
+                       "AB",
+                       "b",
+                       "",
+                       "",
+                       "myMacro",
+                       "YMACRO",
+                       "Macro",
+                       "acro",
+                       "mACRO",
+                       "Qzxw",
+                       "ZXW",
+                       "zxw",
+                       "xw",
+                       "W",
+                       "w",
+                       "Transfer1",
+                       "ransfer1",
+                       "1",
+                       "r1",
+                       "R1",
+                       std::string(200, 'a'),
+                       std::string(199, 'A'),
+                       std::string(1, 'a'),
+                       "aA",
+                       "Aa",
+                       "AAa",
+                   });
 }
 
 TEST(NameIndex, RandomNamesOfAFewCharactersAgreeWithTheScan) {

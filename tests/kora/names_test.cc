@@ -21,7 +21,8 @@ TEST(CommandTable, EveryRowResolvesToItsRowAndKindInAnyCase) {
     for (char& ch : name) ch = common::AsciiUpper(ch);
     const Symbol& symbol = *LookupSymbol(c, name);
     EXPECT_EQ(row, symbol.value) << name;
-    EXPECT_EQ(row < 114 ? SymbolKind::EditorCommand : SymbolKind::EnvironmentCommand, symbol.kind) << name;
+    EXPECT_EQ(row < 114 ? SymbolKind::EditorCommand : SymbolKind::EnvironmentCommand, symbol.kind)
+        << name;
   }
   for (const Symbol& symbol : c.names.symbols) EXPECT_NE(SymbolKind::Code, symbol.kind);
   EXPECT_EQ(214u, c.names.symbols.size());  // looking them up again made none
@@ -37,7 +38,8 @@ TEST(CommandTable, KeepsTheExactSpellingsOfRowsThatLookAlike) {
   EXPECT_STREQ("ZoomWindow", kCommandTable[213].name);
   for (std::size_t a = 0; a < kCommandTable.size(); ++a) {
     for (std::size_t b = a + 1; b < kCommandTable.size(); ++b) {
-      EXPECT_FALSE(common::SameIgnoringCase(kCommandTable[a].name, kCommandTable[b].name)) << a << " " << b;
+      EXPECT_FALSE(common::SameIgnoringCase(kCommandTable[a].name, kCommandTable[b].name))
+          << a << " " << b;
     }
   }
 }
@@ -150,7 +152,8 @@ TEST(CodeStore, AppendReturnsTheOffsetOfTheFirstByte) {
 // editor and the environment document.
 TEST(CommandTable, NamesAreExactAndInOrder) {
   std::string joined;
-  for (const CommandRow& row : kCommandTable) joined += (joined.empty() ? "" : " ") + std::string(row.name);
+  for (const CommandRow& row : kCommandTable)
+    joined += (joined.empty() ? "" : " ") + std::string(row.name);
   std::uint64_t hash = 0xcbf29ce484222325u;
   for (unsigned char ch : joined) hash = (hash ^ ch) * 0x100000001b3u;
   EXPECT_EQ(2820u, joined.size());

@@ -30,11 +30,20 @@ TEST(ParseEngine, RunsLoggedActionsAtTheNextShift) {
                    {3, "b"},          // further key b
                    {12, "CursorUp"},  // the command name: when ";" is shifted
                    {10, "CursorUp"},
-                   {1, ";"},          // the assignment: when <eof> is shifted
-                   {0, ";"}}),        // the whole script
+                   {1, ";"},    // the assignment: when <eof> is shifted
+                   {0, ";"}}),  // the whole script
             TraceOf("CTRL-k + b : CursorUp;"));
-  EXPECT_EQ((Trace{{6, "a"}, {2, "a"}, {12, "x"}, {10, "x"}, {1, ";"},
-                   {6, "b"}, {2, "b"}, {12, "y"}, {10, "y"}, {1, ";"}, {0, ";"}}),
+  EXPECT_EQ((Trace{{6, "a"},
+                   {2, "a"},
+                   {12, "x"},
+                   {10, "x"},
+                   {1, ";"},
+                   {6, "b"},
+                   {2, "b"},
+                   {12, "y"},
+                   {10, "y"},
+                   {1, ";"},
+                   {0, ";"}}),
             TraceOf("a : x; b : y;"));
   EXPECT_EQ((Trace{{7, "-"}, {8, "-"}, {2, "x"}, {12, "y"}, {10, "y"}, {1, ";"}, {0, ";"}}),
             TraceOf("CTRL-ALT-x: y;"));
@@ -43,16 +52,18 @@ TEST(ParseEngine, RunsLoggedActionsAtTheNextShift) {
 }
 
 TEST(ParseEngine, ShiftWinsAfterCaretAndAt) {
-  EXPECT_EQ((Trace{{6, "a"}, {2, "a"}, {6, ":"}, {4, ":"}, {12, "y"}, {10, "y"}, {1, ";"}, {0, ";"}}),
-            TraceOf("a+^::y;"));
+  EXPECT_EQ(
+      (Trace{{6, "a"}, {2, "a"}, {6, ":"}, {4, ":"}, {12, "y"}, {10, "y"}, {1, ";"}, {0, ";"}}),
+      TraceOf("a+^::y;"));
   Compile c;
   EXPECT_EQ(1, ParseText(c, "a+@:CursorUp;"));
   EXPECT_EQ("Error T.KRS 1: Expected ':'.\n", Printed(c));  // the ":" was the key
 }
 
 TEST(ParseEngine, AcceptsOptionalSemicolonBeforeEnd) {
-  for (const char* script : {"a : BEGIN CursorUp; CursorDown END;", "a : BEGIN CursorUp; CursorDown; END;",
-                             "MACRO m CursorUp; CursorDown END; MACRO n m END;"}) {
+  for (const char* script :
+       {"a : BEGIN CursorUp; CursorDown END;", "a : BEGIN CursorUp; CursorDown; END;",
+        "MACRO m CursorUp; CursorDown END; MACRO n m END;"}) {
     Compile c;
     EXPECT_EQ(0, ParseText(c, script)) << script << Printed(c);
   }
@@ -79,9 +90,11 @@ TEST(ParseEngine, StackHolds190NestedBlocksAndStopsAt191) {
 
 TEST(ParseEngine, ManyItemsKeepTheStackShallow) {
   std::string script;
-  for (int i = 0; i < 2000; ++i) script += "MACRO m" + std::to_string(i) + " CursorUp; CursorDown END;\n";
+  for (int i = 0; i < 2000; ++i)
+    script += "MACRO m" + std::to_string(i) + " CursorUp; CursorDown END;\n";
   for (char prefix = 'a'; prefix <= 'j'; ++prefix) {
-    for (char key = 'a'; key <= 'z'; ++key) script += std::string(1, prefix) + " + " + key + " : CursorUp;\n";
+    for (char key = 'a'; key <= 'z'; ++key)
+      script += std::string(1, prefix) + " + " + key + " : CursorUp;\n";
   }
   Compile c;
   EXPECT_EQ(0, ParseText(c, script)) << Printed(c).substr(0, 200);

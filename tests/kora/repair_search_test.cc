@@ -60,7 +60,8 @@ bool ExpectSameDecisions(std::string_view text, int trial_length = kTrialLength)
                             std::to_string(trial_length);
   EXPECT_EQ(plain.decisions.size(), fast.decisions.size()) << where;
   for (std::size_t i = 0; i < plain.decisions.size() && i < fast.decisions.size(); ++i) {
-    EXPECT_EQ(Describe(plain.decisions[i]), Describe(fast.decisions[i])) << "repair " << i << " of " << where;
+    EXPECT_EQ(Describe(plain.decisions[i]), Describe(fast.decisions[i]))
+        << "repair " << i << " of " << where;
   }
   EXPECT_EQ(plain.result, fast.result) << where;
   EXPECT_EQ(plain.errors, fast.errors) << where;
@@ -80,13 +81,65 @@ bool ExpectSameDecisions(std::string_view text, int trial_length = kTrialLength)
   return fast.remembered;
 }
 
-const char* const kPieces[] = {
-    "a",     "x",     "CursorUp", "InsertText", "BEGIN", "END", "MACRO", "SCRIPT", "CTRL-", "ALT-", "SHIFT-",
-    "CTRL",  "ALT",   "SHIFT",    "-",          ":",     ";",   "+",     "^",      "@",     "(",    ")",
-    ",",     "'s'",   "''",       "\"t\"",      "\"",    "12",  "0x1g",  "/*",     "*/",    "\n",   " ",
-    "#",     "=",     "1e+",      "F1",         "'",     "\\",  "{",     "[",      ".",     "++++++++++++++",
-    "?",     "<",     ">",        "|",          "~",     "`",   "$",     "%",      "&",     "*",    "!",
-    "\x01",  "END;",  "x(1,2)",   "x(\"s\")",   ".5e"};
+const char* const kPieces[] = {"a",
+                               "x",
+                               "CursorUp",
+                               "InsertText",
+                               "BEGIN",
+                               "END",
+                               "MACRO",
+                               "SCRIPT",
+                               "CTRL-",
+                               "ALT-",
+                               "SHIFT-",
+                               "CTRL",
+                               "ALT",
+                               "SHIFT",
+                               "-",
+                               ":",
+                               ";",
+                               "+",
+                               "^",
+                               "@",
+                               "(",
+                               ")",
+                               ",",
+                               "'s'",
+                               "''",
+                               "\"t\"",
+                               "\"",
+                               "12",
+                               "0x1g",
+                               "/*",
+                               "*/",
+                               "\n",
+                               " ",
+                               "#",
+                               "=",
+                               "1e+",
+                               "F1",
+                               "'",
+                               "\\",
+                               "{",
+                               "[",
+                               ".",
+                               "++++++++++++++",
+                               "?",
+                               "<",
+                               ">",
+                               "|",
+                               "~",
+                               "`",
+                               "$",
+                               "%",
+                               "&",
+                               "*",
+                               "!",
+                               "\x01",
+                               "END;",
+                               "x(1,2)",
+                               "x(\"s\")",
+                               ".5e"};
 
 std::string Soup(std::mt19937& rng, int pieces) {
   std::string text;
@@ -151,8 +204,8 @@ TEST(RepairSearch, MutatedExampleDecidesAlike) {
 // is wanted, again and again), the others it was chosen among, and a
 // keymap in the benchmark's style with errors cut into it.
 TEST(RepairSearch, BenchmarkPatternsDecideAlike) {
-  const std::string repeated[] = {"''",       " END",    " BEGIN", " MACRO", " x(", " + ", " 12 ", " 's' ",
-                                  "CTRL- ''", " ALT- 1", " ; ",    ": ",     " ^ ", " @ @ "};
+  const std::string repeated[] = {"''",    " END",     " BEGIN",  " MACRO", " x(", " + ", " 12 ",
+                                  " 's' ", "CTRL- ''", " ALT- 1", " ; ",    ": ",  " ^ ", " @ @ "};
   const std::string prefixes[] = {"CTRL-", "a : ", "a + ", "MACRO m ", "a : BEGIN ", "a : x(", ""};
   for (const std::string& prefix : prefixes) {
     for (const std::string& unit : repeated) {
@@ -165,7 +218,8 @@ TEST(RepairSearch, BenchmarkPatternsDecideAlike) {
   }
   std::string keymap = "SCRIPT bench;\n";
   std::mt19937 rng(7);
-  const char* const commands[] = {"CursorUp", "InsertText(\"if () {\\n}\")", "GoToLine(12)", "BEGIN Copy; Paste END"};
+  const char* const commands[] = {"CursorUp", "InsertText(\"if () {\\n}\")", "GoToLine(12)",
+                                  "BEGIN Copy; Paste END"};
   for (int i = 0; i < 300; ++i) {
     keymap += (i % 3 == 0 ? "CTRL-" : i % 3 == 1 ? "ALT-SHIFT-" : "");
     keymap += static_cast<char>('a' + i % 26);
@@ -189,7 +243,8 @@ TEST(RepairSearch, RememberedDecisionsLookBelowTheTop) {
   const std::string rest = " b : c; d : e; f : g; h : i;\n";
   const std::string in_macro = "MACRO m x y END;" + rest;
   const std::string in_key = "a : x y END;" + rest;
-  for (const std::string& script : {in_macro + in_key, in_key + in_macro, in_macro + in_macro + in_key}) {
+  for (const std::string& script :
+       {in_macro + in_key, in_key + in_macro, in_macro + in_macro + in_key}) {
     ExpectSameDecisions(script);
   }
 }
@@ -197,7 +252,8 @@ TEST(RepairSearch, RememberedDecisionsLookBelowTheTop) {
 // Nested blocks bring the stack near its limit, where the fast search must
 // leave the decision to the plain one, "Parser Stack Overflow." included.
 TEST(RepairSearch, NestingsNearTheStackLimitDecideAlike) {
-  const char* const tails[] = {"x; y z END", "x y", "", ";", "CTRL- ''", "x(1,", "END END", "x; END; END ''"};
+  const char* const tails[] = {"x; y z END", "x y",  "",        ";",
+                               "CTRL- ''",   "x(1,", "END END", "x; END; END ''"};
   for (int depth = 140; depth <= 200; ++depth) {
     for (const char* tail : tails) {
       std::string text = "a : ";
@@ -212,7 +268,8 @@ TEST(RepairSearch, NestingsNearTheStackLimitDecideAlike) {
 TEST(RepairSearch, OtherTrialLengthsDecideAlike) {
   std::mt19937 rng(42);
   for (int length : {1, 2, 3, 5, 9, 11, 14}) {
-    for (int round = 0; round < 300; ++round) ExpectSameDecisions(Soup(rng, static_cast<int>(rng() % 40)), length);
+    for (int round = 0; round < 300; ++round)
+      ExpectSameDecisions(Soup(rng, static_cast<int>(rng() % 40)), length);
   }
 }
 

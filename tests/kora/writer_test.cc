@@ -19,16 +19,17 @@ namespace {
 
 // The constant parts of every file, as the editor expects them.
 const std::string kWordCharSet =
-    "00 00 00 00 00 00 FF C0 7F FF FF E1 7F FF FF E0 FF FF FF E0 FC 00 04 00 FF FF FE FF FF FF FE FF";
+    "00 00 00 00 00 00 FF C0 7F FF FF E1 7F FF FF E0 FF FF FF E0 FC 00 04 00 FF FF FE FF FF FF FE "
+    "FF";
 const std::string kDelimiterPairs =
-    "00 2F 2A 2A 2F "  // /* */
-    "01 28 00 29 00 "  // ( )
-    "01 5B 00 5D 00 "  // [ ]
-    "01 7B 00 7D 00 "  // { }
-    "01 3C 00 3E 00 "  // < >
-    "00 22 00 22 00 "  // " "
-    "00 27 00 27 00 "  // ' '
-    "02 00 00 00 00";  // end of the table
+    "00 2F 2A 2A 2F "                                                          // /* */
+    "01 28 00 29 00 "                                                          // ( )
+    "01 5B 00 5D 00 "                                                          // [ ]
+    "01 7B 00 7D 00 "                                                          // { }
+    "01 3C 00 3E 00 "                                                          // < >
+    "00 22 00 22 00 "                                                          // " "
+    "00 27 00 27 00 "                                                          // ' '
+    "02 00 00 00 00";                                                          // end of the table
 const std::string kCursorUpCode = "04 01 " + Ascii("CursorUp") + " 00 03 02";  // 13 bytes
 
 struct GoldenCase {
@@ -86,8 +87,9 @@ TEST(ConfigFile, KeysInChainOrderTableByTable) {
   const std::string file = Hex(*run.output);
   const std::string cursor_down = "04 01 " + Ascii("CursorDown") + " 00 03 02";  // 15 bytes
   // Code at 46: b, then CTRL-q's reference at 61, a at 63, x at 76; entries at 89.
-  EXPECT_NE(std::string::npos, file.find(cursor_down + " FF 01 " + kCursorUpCode + " " + kCursorUpCode +
-                                         " 62 00 2E 00 11 00 3D 00 61 00 3F 00 78 00 4C 00"));
+  EXPECT_NE(std::string::npos,
+            file.find(cursor_down + " FF 01 " + kCursorUpCode + " " + kCursorUpCode +
+                      " 62 00 2E 00 11 00 3D 00 61 00 3F 00 78 00 4C 00"));
 }
 
 // A file this run created is gone after a compile that failed; a file that
@@ -102,10 +104,12 @@ TEST(ConfigFile, WrittenOnlyWithoutErrors) {
   const FileCase kCases[] = {
       {"a : CursorUp;\n", nullptr, "No errors, No warnings, 1 lines, ", true},
       {"a : CursorUp;\n", "old", "No errors, No warnings, 1 lines, ", true},
-      {"a : CursorUp;\n#\n", nullptr, "Error T.KRS 2: Unexpected token '#'.\n1 Error, No warnings, 2 lines, ", false},
-      {"a : CursorUp;\nb : nosuch;\n", "old", "Error T.KRS 2: Undefined symbol 'NOSUCH'.\n1 Error, No warnings, 2 lines, ",
+      {"a : CursorUp;\n#\n", nullptr,
+       "Error T.KRS 2: Unexpected token '#'.\n1 Error, No warnings, 2 lines, ", false},
+      {"a : CursorUp;\nb : nosuch;\n", "old",
+       "Error T.KRS 2: Undefined symbol 'NOSUCH'.\n1 Error, No warnings, 2 lines, ", false},
+      {"a : CursorUp", nullptr, "Error T.KRS 1: Expected ';'.\n1 Error, No warnings, 0 lines, ",
        false},
-      {"a : CursorUp", nullptr, "Error T.KRS 1: Expected ';'.\n1 Error, No warnings, 0 lines, ", false},
   };
   for (const FileCase& test : kCases) {
     const RunResult run = test.existing ? RunScript(test.script, std::string_view(test.existing))
@@ -131,9 +135,11 @@ TEST(ConfigFile, TooLargeCodeAreaIsAnError) {
 
   const std::string script = "a : InsertText(\"" + std::string(16384 - 17, 'x') + "\");\n";
   for (const char* existing : {static_cast<const char*>(nullptr), "old"}) {
-    const RunResult run = existing ? RunScript(script, std::string_view(existing)) : RunScript(script);
+    const RunResult run =
+        existing ? RunScript(script, std::string_view(existing)) : RunScript(script);
     EXPECT_EQ(1, run.exit_code);
-    EXPECT_EQ("Error T.KRS 2: Configuration file too large.\n1 Error, No warnings, 1 lines, ", Untimed(run.console));
+    EXPECT_EQ("Error T.KRS 2: Configuration file too large.\n1 Error, No warnings, 1 lines, ",
+              Untimed(run.console));
     EXPECT_EQ(existing != nullptr, run.output.has_value());
     if (existing) {
       EXPECT_EQ("old", std::string(run.output->begin(), run.output->end()));
@@ -173,23 +179,25 @@ struct LimitedRun : RunResult {
 
 // Compiles in a child process whose files may not grow past `limit` bytes;
 // returns the exit code and what it printed.
-LimitedRun RunUnderFileSizeLimit(std::string_view script, std::optional<std::string_view> existing, rlim_t limit) {
+LimitedRun RunUnderFileSizeLimit(std::string_view script, std::optional<std::string_view> existing,
+                                 rlim_t limit) {
   const std::string dir = RunDirectory();
   WriteBytes(dir + "T.KRS", script);
   unlink((dir + "T.KRB").c_str());
   if (existing) WriteBytes(dir + "T.KRB", *existing);
-  const kora_test::Outcome child = kora_test::RunChild({.file_size_limit = limit, .body = [&dir] {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    Compile c;
-    const int code = RunKora(c, {dir + "T.KRS", dir + "T.KRB"});
-    const std::string& text = c.diagnostics.console;
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return code;
-  }});
+  const kora_test::Outcome child = kora_test::RunChild(
+      {.file_size_limit = limit, .body = [&dir] {
+         signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+         Compile c;
+         const int code = RunKora(c, {dir + "T.KRS", dir + "T.KRB"});
+         const std::string& text = c.diagnostics.console;
+         for (std::size_t done = 0; done < text.size();) {
+           const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+           if (n <= 0) break;
+           done += static_cast<std::size_t>(n);
+         }
+         return code;
+       }});
   EXPECT_FALSE(child.setup_failed) << child.err;
   LimitedRun run;
   run.exit_code = WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1;
@@ -208,7 +216,8 @@ TEST(ConfigFile, FailedWriteIsAnErrorAndKeepsTheOldFile) {
   const char* script = "CTRL-a : CursorUp;\n";
   const LimitedRun created = RunUnderFileSizeLimit(script, std::nullopt, 50);
   EXPECT_EQ(1, created.exit_code);
-  EXPECT_EQ("Error T.KRS 2: Can't write file T.KRB.\n1 Error, No warnings, 1 lines, ", Untimed(created.console));
+  EXPECT_EQ("Error T.KRS 2: Can't write file T.KRB.\n1 Error, No warnings, 1 lines, ",
+            Untimed(created.console));
   EXPECT_FALSE(created.output.has_value());
 
   const LimitedRun kept = RunUnderFileSizeLimit(script, std::string_view("old"), 50);
@@ -293,7 +302,9 @@ TEST(DefaultKeymap, CompilesAndEveryKeyIsReachable) {
 
 TEST(DefaultKeymap, TheProgramCompilesIt) {
   const std::string out = RunDirectory() + "PROGRAM.KRB";
-  EXPECT_EQ(0, kora_test::RunChild({.program = KORA_PROGRAM, .args = {KORA_EXAMPLES "/default.krs", out}}).exit_code);
+  EXPECT_EQ(
+      0, kora_test::RunChild({.program = KORA_PROGRAM, .args = {KORA_EXAMPLES "/default.krs", out}})
+             .exit_code);
   EXPECT_TRUE(ReadBytes(out).has_value());
   unlink(out.c_str());
 }

@@ -24,44 +24,60 @@ const std::string kBound = "The key sequence is bound here first.";
 
 const DiagnosticCase kCases[] = {
     {"a clean script", "SCRIPT keys;\nCTRL-k + b : CursorUp;\n", {}},
-    {"a lexical error at its token", "a : CursorUp;\n#\n", {{"Unexpected token '#'.", Range(1, 0, 1, 1)}}},
+    {"a lexical error at its token",
+     "a : CursorUp;\n#\n",
+     {{"Unexpected token '#'.", Range(1, 0, 1, 1)}}},
     {"an undefined name", "a : Nothing;\n", {{"Undefined symbol 'NOTHING'.", Range(0, 4, 0, 11)}}},
-    {"a key bound twice points at the first binding", "a : CursorUp;\na : CursorDown;\n",
+    {"a key bound twice points at the first binding",
+     "a : CursorUp;\na : CursorDown;\n",
      {{"Redefinition of key.", Range(1, 0, 1, 1), 1, Range(0, 0, 0, 1)}}},
-    {"the same code by another spelling", "ALT-% : CursorUp;\nALT-lfar : CursorDown;\n",
+    {"the same code by another spelling",
+     "ALT-% : CursorUp;\nALT-lfar : CursorDown;\n",
      {{"Redefinition of key.", Range(1, 4, 1, 8), 1, Range(0, 0, 0, 5)}}},
-    {"a '^' form that makes the same code", "CTRL-k + ^x : CursorUp;\nCTRL-k + X : CursorDown;\n",
+    {"a '^' form that makes the same code",
+     "CTRL-k + ^x : CursorUp;\nCTRL-k + X : CursorDown;\n",
      {{"Redefinition of key.", Range(1, 9, 1, 10), 1, Range(0, 0, 0, 11)}}},
-    {"an '@' form that makes the same code", "CTRL-k + @y : CursorUp;\nCTRL-k + y : CursorDown;\n",
+    {"an '@' form that makes the same code",
+     "CTRL-k + @y : CursorUp;\nCTRL-k + y : CursorDown;\n",
      {{"Redefinition of key.", Range(1, 9, 1, 10), 1, Range(0, 0, 0, 11)}}},
-    {"a bound key used as a prefix", "CTRL-k : CursorUp;\nCTRL-k + b : CursorDown;\n",
+    {"a bound key used as a prefix",
+     "CTRL-k : CursorUp;\nCTRL-k + b : CursorDown;\n",
      {{"Redefinition of key.", Range(1, 5, 1, 6), 1, Range(0, 0, 0, 6)}}},
-    {"an invalid key is named", "foo : CursorUp;\n", {{"Invalid key. 'foo' names no key.", Range(0, 0, 0, 3)}}},
+    {"an invalid key is named",
+     "foo : CursorUp;\n",
+     {{"Invalid key. 'foo' names no key.", Range(0, 0, 0, 3)}}},
     {"a comment opened inside a comment",
      "/* one\na : CursorUp; /* two */\nb : CursorDown;\n",
-     {{"'/*' inside a comment: comments do not nest, the comment ends at the first '*/'.", Range(1, 14, 1, 16), 2,
-       Range(0, 0, 0, 2)}}},
-    {"a comment that meets the end", "a : CursorUp;\n/* x /* y\n",
+     {{"'/*' inside a comment: comments do not nest, the comment ends at the first '*/'.",
+       Range(1, 14, 1, 16), 2, Range(0, 0, 0, 2)}}},
+    {"a comment that meets the end",
+     "a : CursorUp;\n/* x /* y\n",
      {{"Unexpected end of file.", Range(1, 0, 2, 0)},
-      {"'/*' inside a comment: comments do not nest, the comment ends at the first '*/'.", Range(1, 5, 1, 7), 2,
-       Range(1, 0, 1, 2)}}},
-    {"a number parameter that loses its high bits", "a : GoToLine(65536);\nb : GoToLine(0x10005);\nc : GoToLine(65535);\n",
+      {"'/*' inside a comment: comments do not nest, the comment ends at the first '*/'.",
+       Range(1, 5, 1, 7), 2, Range(1, 0, 1, 2)}}},
+    {"a number parameter that loses its high bits",
+     "a : GoToLine(65536);\nb : GoToLine(0x10005);\nc : GoToLine(65535);\n",
      {{"The number 65536 does not fit in 16 bits: the command gets 0.", Range(0, 13, 0, 18), 2},
       {"The number 0x10005 does not fit in 16 bits: the command gets 5.", Range(1, 13, 1, 20), 2}}},
-    {"carriage returns are not the compiler's but keep the columns", "a : Bad;\r\nb : Worse;\r\n",
-     {{"Undefined symbol 'BAD'.", Range(0, 4, 0, 7)}, {"Undefined symbol 'WORSE'.", Range(1, 4, 1, 9)}}},
-    {"columns count UTF-16 units", "/* \xC3\xA9\xF0\x9D\x84\x9E */ a : Bad;\n",
+    {"carriage returns are not the compiler's but keep the columns",
+     "a : Bad;\r\nb : Worse;\r\n",
+     {{"Undefined symbol 'BAD'.", Range(0, 4, 0, 7)},
+      {"Undefined symbol 'WORSE'.", Range(1, 4, 1, 9)}}},
+    {"columns count UTF-16 units",
+     "/* \xC3\xA9\xF0\x9D\x84\x9E */ a : Bad;\n",
      {{"Undefined symbol 'BAD'.", Range(0, 14, 0, 17)}}},
     {"text behind a byte 26 is not the script's", "a : CursorUp;\x1a b : Bad;\n", {}},
     {"exhausted memory stops the compile with one error at its token",
      "a:" + std::string(32757, 'x') + ";b:" + std::string(32757, 'y') + ";",
      {{"Undefined symbol '" + std::string(61, 'X'), Range(0, 2, 0, 32759)},  // cut to 79 characters
       {"Out of memory!", Range(0, 65519, 0, 65520)}}},
-    {"a full parse stack stops the compile with one error", "a : " + [] {
-       std::string deep;
-       for (int i = 0; i < 300; ++i) deep += "BEGIN ";
-       return deep;
-     }(),
+    {"a full parse stack stops the compile with one error",
+     "a : " +
+         [] {
+           std::string deep;
+           for (int i = 0; i < 300; ++i) deep += "BEGIN ";
+           return deep;
+         }(),
      {{"Parser Stack Overflow.", Range(0, 1168, 0, 1173)}}},  // the 195th BEGIN
 };
 
@@ -83,7 +99,8 @@ TEST(Diagnostics, AreTheCompilersAtTheirTokens) {
       } else {
         ASSERT_TRUE(got.contains("relatedInformation")) << c.name << ": " << got.dump();
         EXPECT_EQ(got["relatedInformation"][0]["location"]["range"], want.related) << c.name;
-        EXPECT_EQ(got["relatedInformation"][0]["location"]["uri"], "file:///work/keys.krs") << c.name;
+        EXPECT_EQ(got["relatedInformation"][0]["location"]["uri"], "file:///work/keys.krs")
+            << c.name;
       }
     }
   }

@@ -10,36 +10,37 @@ namespace {
 struct PositionCase {
   const char* text;
   Position position;
-  std::uint32_t offset;    // what the position stands for
-  Position back;           // the position of that offset
+  std::uint32_t offset;  // what the position stands for
+  Position back;         // the position of that offset
 };
 
 const PositionCase kPositionCases[] = {
     {"ab\ncd", {0, 0}, 0, {0, 0}},
     {"ab\ncd", {1, 1}, 4, {1, 1}},
-    {"ab\ncd", {0, 2}, 2, {0, 2}},      // the end of a line
-    {"ab\ncd", {0, 9}, 2, {0, 2}},      // past the end: the line's end
-    {"ab\ncd", {7, 0}, 5, {1, 2}},      // past the last line: the text's end
-    {"ab\r\ncd", {0, 5}, 2, {0, 2}},    // the line break is not the line's
+    {"ab\ncd", {0, 2}, 2, {0, 2}},    // the end of a line
+    {"ab\ncd", {0, 9}, 2, {0, 2}},    // past the end: the line's end
+    {"ab\ncd", {7, 0}, 5, {1, 2}},    // past the last line: the text's end
+    {"ab\r\ncd", {0, 5}, 2, {0, 2}},  // the line break is not the line's
     {"ab\r\ncd", {1, 0}, 4, {1, 0}},
-    {"a\rb", {1, 0}, 2, {1, 0}},        // a lone carriage return breaks a line
-    {"a\r", {1, 0}, 2, {1, 0}},         // also at the very end
-    {"a\r\r\nb", {2, 0}, 4, {2, 0}},     // a lone one before a pair
-    {"\xC3\xA9x", {0, 1}, 2, {0, 1}},   // é
-    {"\xE2\x82\xACx", {0, 1}, 3, {0, 1}},  // €
+    {"a\rb", {1, 0}, 2, {1, 0}},               // a lone carriage return breaks a line
+    {"a\r", {1, 0}, 2, {1, 0}},                // also at the very end
+    {"a\r\r\nb", {2, 0}, 4, {2, 0}},           // a lone one before a pair
+    {"\xC3\xA9x", {0, 1}, 2, {0, 1}},          // é
+    {"\xE2\x82\xACx", {0, 1}, 3, {0, 1}},      // €
     {"\xF0\x9D\x84\x9Ex", {0, 2}, 4, {0, 2}},  // 𝄞
     {"\xF0\x9D\x84\x9Ex", {0, 1}, 0, {0, 0}},  // inside the pair: its start
     {"\xF0\x9D\x84\x9Ex", {0, 3}, 5, {0, 3}},
-    {"\xFF\xFEx", {0, 2}, 2, {0, 2}},   // bytes that are no UTF-8 count one unit each
-    {"\xC3", {0, 1}, 1, {0, 1}},        // a sequence cut short
+    {"\xFF\xFEx", {0, 2}, 2, {0, 2}},  // bytes that are no UTF-8 count one unit each
+    {"\xC3", {0, 1}, 1, {0, 1}},       // a sequence cut short
     {"", {0, 0}, 0, {0, 0}},
-    {"a\n", {1, 0}, 2, {1, 0}},         // the empty last line
+    {"a\n", {1, 0}, 2, {1, 0}},  // the empty last line
 };
 
 TEST(LineIndex, MapsPositionsAndOffsets) {
   for (const PositionCase& c : kPositionCases) {
     const LineIndex lines(c.text);
-    EXPECT_EQ(lines.OffsetOf(c.position), c.offset) << c.text << " " << c.position.line << ":" << c.position.character;
+    EXPECT_EQ(lines.OffsetOf(c.position), c.offset)
+        << c.text << " " << c.position.line << ":" << c.position.character;
     const Position back = lines.PositionOf(c.offset);
     EXPECT_EQ(back.line, c.back.line) << c.text << " @" << c.offset;
     EXPECT_EQ(back.character, c.back.character) << c.text << " @" << c.offset;
@@ -83,9 +84,21 @@ const ChangeCase kChangeCases[] = {
     {"a column past the end is the line's end", "ab\ncd", {true, {0, 40}, {0, 40}, "!"}, "ab!\ncd"},
     {"a line past the end is the text's end", "ab", {true, {5, 0}, {5, 3}, "!"}, "ab!"},
     {"behind a two-byte character", "\xC3\xA9\n", {true, {0, 1}, {0, 1}, "x"}, "\xC3\xA9x\n"},
-    {"replace a three-byte character", "a\xE2\x82\xAC" "b", {true, {0, 1}, {0, 2}, "E"}, "aEb"},
-    {"replace a surrogate pair", "a\xF0\x9D\x84\x9E" "b", {true, {0, 1}, {0, 3}, "G"}, "aGb"},
-    {"insert a multi-byte character", "ab", {true, {0, 1}, {0, 1}, "\xC3\xA9"}, "a\xC3\xA9" "b"},
+    {"replace a three-byte character",
+     "a\xE2\x82\xAC"
+     "b",
+     {true, {0, 1}, {0, 2}, "E"},
+     "aEb"},
+    {"replace a surrogate pair",
+     "a\xF0\x9D\x84\x9E"
+     "b",
+     {true, {0, 1}, {0, 3}, "G"},
+     "aGb"},
+    {"insert a multi-byte character",
+     "ab",
+     {true, {0, 1}, {0, 1}, "\xC3\xA9"},
+     "a\xC3\xA9"
+     "b"},
     {"at a carriage-return line end", "ab\r\ncd", {true, {0, 2}, {0, 2}, "X"}, "abX\r\ncd"},
     {"remove a carriage-return line break", "ab\r\ncd", {true, {0, 2}, {1, 0}, ""}, "abcd"},
 };

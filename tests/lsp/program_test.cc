@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "framing.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
-#include "framing.h"
 
 namespace lsp {
 namespace {
@@ -25,7 +25,8 @@ std::string Request(int id, const std::string& method) {
 }
 const std::string kExit = Message({{"jsonrpc", "2.0"}, {"method", "exit"}});
 
-Outcome RunServer(const std::string& input, std::vector<std::string> args = {}, Output output = Output::Collect) {
+Outcome RunServer(const std::string& input, std::vector<std::string> args = {},
+                  Output output = Output::Collect) {
   kora_test::ScratchDir scratch;
   scratch.Write("in", input);
   Launch launch;
@@ -80,7 +81,8 @@ TEST(Program, ExitCodes) {
 }
 
 TEST(Program, AClientThatGoesAwayEndsNothingBadly) {
-  Outcome gone = RunServer(Request(1, "initialize") + Request(2, "shutdown") + kExit, {}, Output::ClosedReader);
+  Outcome gone = RunServer(Request(1, "initialize") + Request(2, "shutdown") + kExit, {},
+                           Output::ClosedReader);
   EXPECT_EQ(gone.signal, 0);
   EXPECT_FALSE(gone.hung);
 }
@@ -93,19 +95,31 @@ TEST(Program, NoiseIsAnsweredAndTheServerGoesOn) {
     std::string piece(random() % 300, '\0');
     for (char& ch : piece) ch = static_cast<char>(random() % 256);
     switch (i % 4) {
-      case 0: noise += piece; break;
-      case 1: noise += Frame(piece); break;
-      case 2: noise += "Content-Length: " + std::to_string(random() % 50) + "\r\n\r\n" + piece; break;
-      default: noise += Message({{"jsonrpc", "2.0"}, {"id", i}, {"method", "textDocument/hover"}, {"params", {{"x", piece.size()}}}});
+      case 0:
+        noise += piece;
+        break;
+      case 1:
+        noise += Frame(piece);
+        break;
+      case 2:
+        noise += "Content-Length: " + std::to_string(random() % 50) + "\r\n\r\n" + piece;
+        break;
+      default:
+        noise += Message({{"jsonrpc", "2.0"},
+                          {"id", i},
+                          {"method", "textDocument/hover"},
+                          {"params", {{"x", piece.size()}}}});
     }
   }
-  Outcome run = RunServer(noise + "\r\n\r\n" + Request(1, "initialize") + Request(2, "shutdown") + kExit);
+  Outcome run =
+      RunServer(noise + "\r\n\r\n" + Request(1, "initialize") + Request(2, "shutdown") + kExit);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const std::vector<json> replies = Replies(run.out);
   ASSERT_GE(replies.size(), 2u);
   EXPECT_EQ(replies.back()["id"], 2);
-  for (const json& reply : replies) EXPECT_TRUE(reply.contains("result") || reply.contains("error")) << reply.dump();
+  for (const json& reply : replies)
+    EXPECT_TRUE(reply.contains("result") || reply.contains("error")) << reply.dump();
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ namespace {
 
 const std::string kUri = "file:///work/keys.krs";
 
-int ErrorCode(const json& reply) { return reply.contains("error") ? reply["error"].value("code", 0) : 0; }
+int ErrorCode(const json& reply) {
+  return reply.contains("error") ? reply["error"].value("code", 0) : 0;
+}
 
 TEST(Lifecycle, InitializeAnnouncesWhatTheServerDoes) {
   Session s;
@@ -20,14 +22,16 @@ TEST(Lifecycle, InitializeAnnouncesWhatTheServerDoes) {
   EXPECT_EQ(caps["textDocumentSync"]["change"], 2);  // incremental
   EXPECT_EQ(caps["textDocumentSync"]["openClose"], true);
   EXPECT_EQ(caps["positionEncoding"], "utf-16");
-  for (const char* provider : {"hoverProvider", "definitionProvider", "referencesProvider", "documentSymbolProvider"}) {
+  for (const char* provider :
+       {"hoverProvider", "definitionProvider", "referencesProvider", "documentSymbolProvider"}) {
     EXPECT_EQ(caps[provider], true) << provider;
   }
   EXPECT_TRUE(caps.contains("completionProvider"));
   // Nothing announced that the server does not answer.
   for (const auto& [name, value] : caps.items()) {
-    static const std::set<std::string> kAnswered = {"positionEncoding", "textDocumentSync", "completionProvider", "hoverProvider",
-                                                    "definitionProvider", "referencesProvider", "documentSymbolProvider"};
+    static const std::set<std::string> kAnswered = {
+        "positionEncoding",   "textDocumentSync",   "completionProvider",    "hoverProvider",
+        "definitionProvider", "referencesProvider", "documentSymbolProvider"};
     EXPECT_EQ(kAnswered.count(name), 1u) << name;
   }
   EXPECT_EQ(reply["result"]["serverInfo"]["name"], "kora-lsp");
@@ -61,10 +65,12 @@ TEST(Lifecycle, ExitCodeIsZeroOnlyAfterShutdown) {
 
 TEST(Lifecycle, RequestsBeforeInitializeAreRefused) {
   Session s;
-  EXPECT_EQ(ErrorCode(s.Call(7, "textDocument/completion", DocumentAt(kUri, 0, 0))), kServerNotInitialized);
+  EXPECT_EQ(ErrorCode(s.Call(7, "textDocument/completion", DocumentAt(kUri, 0, 0))),
+            kServerNotInitialized);
   EXPECT_EQ(ErrorCode(s.Call(8, "shutdown")), kServerNotInitialized);
   // Notifications are dropped, the document is not opened.
-  s.Notify("textDocument/didOpen", {{"textDocument", {{"uri", kUri}, {"version", 1}, {"text", "x"}}}});
+  s.Notify("textDocument/didOpen",
+           {{"textDocument", {{"uri", kUri}, {"version", 1}, {"text", "x"}}}});
   EXPECT_TRUE(s.Take().empty());
   s.Initialize();
   EXPECT_EQ(s.server().Documents().Count(), 0u);
@@ -93,35 +99,51 @@ std::string Framed(const std::string& body) { return Frame(body); }
 
 const BadInput kBadInputs[] = {
     {"a body that is not JSON", Framed("{\"jsonrpc\": \"2.0\", "), kParseError},
-    {"bytes that are not UTF-8", Framed("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\"}"), kParseError},
+    {"bytes that are not UTF-8", Framed("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\"}"),
+     kParseError},
     {"a header without Content-Length", "Content-Type: x\r\n\r\n", kParseError},
     {"a Content-Length that is no number", "Content-Length: 1x\r\n\r\n", kParseError},
     {"an array", Framed("[1,2]"), kInvalidRequest},
     {"a number", Framed("5"), kInvalidRequest},
     {"no jsonrpc member", Framed(R"({"id":1,"method":"shutdown"})"), kInvalidRequest},
-    {"a wrong jsonrpc version", Framed(R"({"jsonrpc":"1.0","id":1,"method":"shutdown"})"), kInvalidRequest},
-    {"a method that is not a string", Framed(R"({"jsonrpc":"2.0","id":1,"method":5})"), kInvalidRequest},
+    {"a wrong jsonrpc version", Framed(R"({"jsonrpc":"1.0","id":1,"method":"shutdown"})"),
+     kInvalidRequest},
+    {"a method that is not a string", Framed(R"({"jsonrpc":"2.0","id":1,"method":5})"),
+     kInvalidRequest},
     {"no method", Framed(R"({"jsonrpc":"2.0","id":1})"), kInvalidRequest},
-    {"an id that is an object", Framed(R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})"), kInvalidRequest},
-    {"an id that is a fraction", Framed(R"({"jsonrpc":"2.0","id":1.5,"method":"shutdown"})"), kInvalidRequest},
-    {"params that are a string", Framed(R"({"jsonrpc":"2.0","id":1,"method":"shutdown","params":"x"})"), kInvalidRequest},
-    {"an unknown method", Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/rename","params":{}})"), kMethodNotFound},
-    {"an unknown $/ request", Framed(R"({"jsonrpc":"2.0","id":1,"method":"$/progress","params":{}})"), kMethodNotFound},
-    {"completion without a document", Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/completion","params":{}})"), kInvalidParams},
+    {"an id that is an object", Framed(R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})"),
+     kInvalidRequest},
+    {"an id that is a fraction", Framed(R"({"jsonrpc":"2.0","id":1.5,"method":"shutdown"})"),
+     kInvalidRequest},
+    {"params that are a string",
+     Framed(R"({"jsonrpc":"2.0","id":1,"method":"shutdown","params":"x"})"), kInvalidRequest},
+    {"an unknown method",
+     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/rename","params":{}})"),
+     kMethodNotFound},
+    {"an unknown $/ request",
+     Framed(R"({"jsonrpc":"2.0","id":1,"method":"$/progress","params":{}})"), kMethodNotFound},
+    {"completion without a document",
+     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/completion","params":{}})"),
+     kInvalidParams},
     {"a uri that is a number",
-     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":{"textDocument":{"uri":3},"position":{"line":0,"character":0}}})"),
+     Framed(
+         R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":{"textDocument":{"uri":3},"position":{"line":0,"character":0}}})"),
      kInvalidParams},
     {"a negative line",
-     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///work/keys.krs"},"position":{"line":-1,"character":0}}})"),
+     Framed(
+         R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///work/keys.krs"},"position":{"line":-1,"character":0}}})"),
      kInvalidParams},
     {"a column that is a string",
-     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/definition","params":{"textDocument":{"uri":"file:///work/keys.krs"},"position":{"line":0,"character":"0"}}})"),
+     Framed(
+         R"({"jsonrpc":"2.0","id":1,"method":"textDocument/definition","params":{"textDocument":{"uri":"file:///work/keys.krs"},"position":{"line":0,"character":"0"}}})"),
      kInvalidParams},
     {"a document that is not open",
-     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/documentSymbol","params":{"textDocument":{"uri":"file:///other.krs"}}})"),
+     Framed(
+         R"({"jsonrpc":"2.0","id":1,"method":"textDocument/documentSymbol","params":{"textDocument":{"uri":"file:///other.krs"}}})"),
      kInvalidParams},
     {"includeDeclaration that is no boolean",
-     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/references","params":{"textDocument":{"uri":"file:///work/keys.krs"},"position":{"line":0,"character":0},"context":{"includeDeclaration":1}}})"),
+     Framed(
+         R"({"jsonrpc":"2.0","id":1,"method":"textDocument/references","params":{"textDocument":{"uri":"file:///work/keys.krs"},"position":{"line":0,"character":0},"context":{"includeDeclaration":1}}})"),
      kInvalidParams},
 };
 
@@ -157,7 +179,8 @@ TEST(BadInput, NotificationsWithBadParamsAreLoggedNotAnswered) {
   json log = s.TakeOne();
   EXPECT_EQ(log["method"], "window/logMessage");
   EXPECT_FALSE(log.contains("id"));
-  s.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///never-opened.krs"}}}, {"contentChanges", json::array()}});
+  s.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///never-opened.krs"}}},
+                                      {"contentChanges", json::array()}});
   EXPECT_EQ(s.TakeOne()["method"], "window/logMessage");
   s.Notify("no/such/notification");
   EXPECT_TRUE(s.Take().empty());
@@ -178,10 +201,10 @@ TEST(Documents, EachChangeIsCompiledAndPublished) {
   ASSERT_EQ(published["params"]["diagnostics"].size(), 1u);
   EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "Undefined symbol 'NOTHING'.");
   // Incremental: two changes in one notification, applied in order.
-  s.Notify("textDocument/didChange",
-           {{"textDocument", {{"uri", kUri}, {"version", 3}}},
-            {"contentChanges", {{{"range", Range(0, 4, 0, 11)}, {"text", "CursorDown"}},
-                                {{"range", Range(1, 0, 1, 0)}, {"text", "b : Undo;\n"}}}}});
+  s.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 3}}},
+                                      {"contentChanges",
+                                       {{{"range", Range(0, 4, 0, 11)}, {"text", "CursorDown"}},
+                                        {{"range", Range(1, 0, 1, 0)}, {"text", "b : Undo;\n"}}}}});
   EXPECT_TRUE(s.Diagnostics(kUri).empty());
   // didSave compiles again; didClose clears what the client shows.
   s.Notify("textDocument/didSave", {{"textDocument", {{"uri", kUri}}}});
@@ -198,22 +221,25 @@ TEST(Documents, IncrementalEditsAtLineEndsAndAroundMultiByteCharacters) {
   const std::string text = "/* \xC3\xA9\xF0\x9D\x84\x9E */ a : CursorUp\n";
   s.Open(kUri, text);
   // Insert the missing ";" at the end of line 0: column 3 + 1 + 2 + 3 + 14.
-  s.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
-                                      {"contentChanges", {{{"range", Range(0, 23, 0, 23)}, {"text", ";"}}}}});
+  s.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+            {"contentChanges", {{{"range", Range(0, 23, 0, 23)}, {"text", ";"}}}}});
   EXPECT_TRUE(s.Diagnostics(kUri).empty());
   EXPECT_EQ(s.server().Documents().Count(), 1u);
   // A new line at the end of line 0 with a bad command; its diagnostic's
   // column counts in UTF-16 units.
-  s.Notify("textDocument/didChange",
-           {{"textDocument", {{"uri", kUri}, {"version", 3}}},
-            {"contentChanges", {{{"range", Range(0, 24, 0, 24)}, {"text", "\n\xF0\x9D\x84\x9E"}}}}});
+  s.Notify(
+      "textDocument/didChange",
+      {{"textDocument", {{"uri", kUri}, {"version", 3}}},
+       {"contentChanges", {{{"range", Range(0, 24, 0, 24)}, {"text", "\n\xF0\x9D\x84\x9E"}}}}});
   json diagnostics = s.Diagnostics(kUri);
   ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
   EXPECT_EQ(diagnostics[0]["message"], "Unexpected token '\xF0\x9D\x84\x9E'.");
   EXPECT_EQ(diagnostics[0]["range"], Range(1, 0, 1, 2));
   // Remove it again by its UTF-16 range.
-  s.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 4}}},
-                                      {"contentChanges", {{{"range", Range(0, 24, 1, 2)}, {"text", ""}}}}});
+  s.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", kUri}, {"version", 4}}},
+            {"contentChanges", {{{"range", Range(0, 24, 1, 2)}, {"text", ""}}}}});
   EXPECT_TRUE(s.Diagnostics(kUri).empty());
 }
 
@@ -230,22 +256,26 @@ TEST(Documents, ManyAtOnceKeepTheirOwnText) {
   }
   EXPECT_EQ(s.server().Documents().Count(), static_cast<std::size_t>(kCount));
   // A change to one leaves the others as they are.
-  s.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri(1)}, {"version", 2}}},
-                                      {"contentChanges", {{{"range", Range(0, 4, 0, 12)}, {"text", "Oops"}}}}});
+  s.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", uri(1)}, {"version", 2}}},
+            {"contentChanges", {{{"range", Range(0, 4, 0, 12)}, {"text", "Oops"}}}}});
   EXPECT_EQ(s.Diagnostics(uri(1))[0]["message"], "Undefined symbol 'OOPS'.");
   for (int i = 0; i < kCount; ++i) {
-    json symbols = s.Call(1000 + i, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri(i)}}}})["result"];
+    json symbols = s.Call(1000 + i, "textDocument/documentSymbol",
+                          {{"textDocument", {{"uri", uri(i)}}}})["result"];
     ASSERT_EQ(symbols.size(), 1u) << i;
-    const std::string expected = i == 1 ? "Oops" : i % 3 == 0 ? "Bad" + std::to_string(i) : "CursorUp";
+    const std::string expected = i == 1       ? "Oops"
+                                 : i % 3 == 0 ? "Bad" + std::to_string(i)
+                                              : "CursorUp";
     EXPECT_EQ(symbols[0]["detail"], expected) << i;
   }
 }
 
 const std::string kScript =
-    "MACRO mark SetMark(1); CursorUp END;\n"       // line 0
-    "CTRL-k + b : mark;\n"                          // line 1
-    "CTRL-k + c : BEGIN mark; CursorDown END;\n"    // line 2
-    "ALT-x : InsertText(\"hi\");\n";                // line 3
+    "MACRO mark SetMark(1); CursorUp END;\n"      // line 0
+    "CTRL-k + b : mark;\n"                        // line 1
+    "CTRL-k + c : BEGIN mark; CursorDown END;\n"  // line 2
+    "ALT-x : InsertText(\"hi\");\n";              // line 3
 
 TEST(Requests, Completion) {
   Session s;
@@ -300,7 +330,8 @@ TEST(Requests, HoverDefinitionReferencesSymbols) {
   s.Initialize();
   s.Open(kUri, kScript);
   // A command: what it takes.
-  std::string text = s.Call(2, "textDocument/hover", DocumentAt(kUri, 3, 9))["result"]["contents"]["value"];
+  std::string text =
+      s.Call(2, "textDocument/hover", DocumentAt(kUri, 3, 9))["result"]["contents"]["value"];
   EXPECT_NE(text.find("InsertText"), std::string::npos) << text;
   EXPECT_NE(text.find("string"), std::string::npos) << text;
   // A key sequence: its code, and for a prefix its sub-table.
@@ -320,16 +351,21 @@ TEST(Requests, HoverDefinitionReferencesSymbols) {
   EXPECT_EQ(s.Call(8, "textDocument/definition", DocumentAt(kUri, 1, 1))["result"], nullptr);
 
   json references = s.Call(9, "textDocument/references",
-                           {{"textDocument", {{"uri", kUri}}}, {"position", At(0, 7)}, {"context", {{"includeDeclaration", true}}}})["result"];
+                           {{"textDocument", {{"uri", kUri}}},
+                            {"position", At(0, 7)},
+                            {"context", {{"includeDeclaration", true}}}})["result"];
   ASSERT_EQ(references.size(), 3u) << references.dump();
   EXPECT_EQ(references[0]["range"], Range(0, 6, 0, 10));
   EXPECT_EQ(references[1]["range"], Range(1, 13, 1, 17));
   EXPECT_EQ(references[2]["range"], Range(2, 19, 2, 23));
   references = s.Call(10, "textDocument/references",
-                      {{"textDocument", {{"uri", kUri}}}, {"position", At(1, 14)}, {"context", {{"includeDeclaration", false}}}})["result"];
+                      {{"textDocument", {{"uri", kUri}}},
+                       {"position", At(1, 14)},
+                       {"context", {{"includeDeclaration", false}}}})["result"];
   EXPECT_EQ(references.size(), 2u);
 
-  json symbols = s.Call(11, "textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}})["result"];
+  json symbols =
+      s.Call(11, "textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}})["result"];
   ASSERT_EQ(symbols.size(), 4u) << symbols.dump();
   EXPECT_EQ(symbols[0]["name"], "mark");
   EXPECT_EQ(symbols[0]["kind"], 12);

@@ -34,7 +34,8 @@ class Session {
     std::string body;
     std::string problem;
     std::deque<json> messages;
-    while (received_.Next(body, problem) == FrameStatus::kMessage) messages.push_back(json::parse(body));
+    while (received_.Next(body, problem) == FrameStatus::kMessage)
+      messages.push_back(json::parse(body));
     EXPECT_EQ(received_.Pending(), 0u) << "the server sent an incomplete frame";
     return messages;
   }
@@ -61,7 +62,8 @@ class Session {
   // Opens a document and returns the diagnostics published for it.
   json Open(const std::string& uri, const std::string& text, int version = 1) {
     Notify("textDocument/didOpen",
-           {{"textDocument", {{"uri", uri}, {"languageId", "kora"}, {"version", version}, {"text", text}}}});
+           {{"textDocument",
+             {{"uri", uri}, {"languageId", "kora"}, {"version", version}, {"text", text}}}});
     return Diagnostics(uri);
   }
   // The diagnostics of the one publication the server just sent.
@@ -80,7 +82,9 @@ class Session {
 };
 
 inline json At(int line, int character) { return {{"line", line}, {"character", character}}; }
-inline json Range(int l1, int c1, int l2, int c2) { return {{"start", At(l1, c1)}, {"end", At(l2, c2)}}; }
+inline json Range(int l1, int c1, int l2, int c2) {
+  return {{"start", At(l1, c1)}, {"end", At(l2, c2)}};
+}
 inline json DocumentAt(const std::string& uri, int line, int character) {
   return {{"textDocument", {{"uri", uri}}}, {"position", At(line, character)}};
 }

@@ -44,9 +44,16 @@ Outcome RunChromium(const std::string& chromium, const fs::path& work, const std
                     const std::vector<std::string>& what, const fs::path& page) {
   const fs::path data = work / profile;
   fs::create_directories(data);
-  std::vector<std::string> command = {chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                      "--disable-background-networking", "--disable-component-update",
-                                      "--disable-sync", "--enable-logging=stderr", "--v=0",
+  std::vector<std::string> command = {chromium,
+                                      "--headless",
+                                      "--disable-gpu",
+                                      "--disable-quic",
+                                      "--no-first-run",
+                                      "--disable-background-networking",
+                                      "--disable-component-update",
+                                      "--disable-sync",
+                                      "--enable-logging=stderr",
+                                      "--v=0",
                                       "--user-data-dir=" + data.string()};
   if (geteuid() == 0) command.push_back("--no-sandbox");  // the sandbox refuses to run as root
   command.insert(command.end(), what.begin(), what.end());
@@ -72,14 +79,16 @@ struct Png {
 };
 
 std::uint32_t Big32(const std::string& s, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 | static_cast<unsigned char>(s[at + 1]) << 16 |
-         static_cast<unsigned char>(s[at + 2]) << 8 | static_cast<unsigned char>(s[at + 3]);
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
+         static_cast<unsigned char>(s[at + 1]) << 16 | static_cast<unsigned char>(s[at + 2]) << 8 |
+         static_cast<unsigned char>(s[at + 3]);
 }
 
 // An 8-bit RGB or RGBA PNG, inflated and unfiltered.
 Png DecodePng(const std::string& file) {
   Png png;
-  if (file.size() < 33 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return Png{0, 0, {}, "no PNG signature"};
+  if (file.size() < 33 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+    return Png{0, 0, {}, "no PNG signature"};
   std::string data;
   int depth = 0, colour = 0;
   for (std::size_t at = 8; at + 12 <= file.size();) {
@@ -96,13 +105,16 @@ Png DecodePng(const std::string& file) {
     }
     at += 12 + length;
   }
-  if (depth != 8 || (colour != 2 && colour != 6)) return Png{png.width, png.height, {}, "not 8-bit RGB or RGBA"};
+  if (depth != 8 || (colour != 2 && colour != 6))
+    return Png{png.width, png.height, {}, "not 8-bit RGB or RGBA"};
   const std::size_t channels = colour == 6 ? 4 : 3;
   const std::size_t stride = png.width * channels;
   std::vector<unsigned char> raw((stride + 1) * png.height);
 #ifdef KORA_HAVE_ZLIB
   uLongf size = raw.size();
-  if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size()) != Z_OK || size != raw.size()) {
+  if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size()) !=
+          Z_OK ||
+      size != raw.size()) {
     return Png{png.width, png.height, {}, "image data does not inflate"};
   }
 #else
@@ -117,16 +129,24 @@ Png DecodePng(const std::string& file) {
       const int c = x >= channels ? previous[x - channels] : 0;
       int predicted = 0;
       switch (line[0]) {
-        case 0: break;
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
+        case 0:
+          break;
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
         case 4: {
           const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
           predicted = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
           break;
         }
-        default: return Png{png.width, png.height, {}, "unknown row filter"};
+        default:
+          return Png{png.width, png.height, {}, "unknown row filter"};
       }
       row[x] = static_cast<unsigned char>(line[1 + x] + predicted);
     }
@@ -176,8 +196,10 @@ TEST_F(Chromium, ExampleKeymapPage) {
   EXPECT_EQ(lines, AttributeValues(dom.out, "data-binding"));
 
   const fs::path shot = work_ / "keymap.png";
-  const std::string size = "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight);
-  const Outcome run = RunChromium(chromium_, work_, "shot", {"--hide-scrollbars", "--screenshot=" + shot.string(), size}, page);
+  const std::string size =
+      "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight);
+  const Outcome run = RunChromium(
+      chromium_, work_, "shot", {"--hide-scrollbars", "--screenshot=" + shot.string(), size}, page);
   ASSERT_EQ(0, run.exit_code) << run.err;
   EXPECT_EQ(std::vector<std::string>{}, ConsoleLines(run.err));
   const Png png = DecodePng(ReadText(shot.string()));
@@ -198,13 +220,17 @@ TEST_F(Chromium, ExampleKeymapPage) {
 
   // With the user's setting dark, the page is dark.
   const fs::path dark_shot = work_ / "dark.png";
-  const Outcome dark_run = RunChromium(chromium_, work_, "dark", {"--force-dark-mode", "--hide-scrollbars", "--screenshot=" + dark_shot.string(), size}, page);
+  const Outcome dark_run = RunChromium(
+      chromium_, work_, "dark",
+      {"--force-dark-mode", "--hide-scrollbars", "--screenshot=" + dark_shot.string(), size}, page);
   ASSERT_EQ(0, dark_run.exit_code) << dark_run.err;
   const Png dark = DecodePng(ReadText(dark_shot.string()));
   ASSERT_EQ("", dark.fault);
   ASSERT_EQ(png.pixels.size(), dark.pixels.size());
-  auto brightness = [](std::uint32_t pixel) { return (pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF); };
-  EXPECT_GT(brightness(png.pixels[2 * kWidth + 2]), 600u);   // the page's corner
+  auto brightness = [](std::uint32_t pixel) {
+    return (pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF);
+  };
+  EXPECT_GT(brightness(png.pixels[2 * kWidth + 2]), 600u);  // the page's corner
   EXPECT_LT(brightness(dark.pixels[2 * kWidth + 2]), 150u);
 }
 
@@ -212,7 +238,8 @@ TEST_F(Chromium, ExampleKeymapPage) {
 // means something.
 TEST_F(Chromium, ConsoleMessagesAreSeen) {
   const fs::path page = work_ / "faulty.html";
-  std::ofstream(page) << "<!DOCTYPE html><html><body><p>x</p><script>undefinedFunction();</script></body></html>\n";
+  std::ofstream(page)
+      << "<!DOCTYPE html><html><body><p>x</p><script>undefinedFunction();</script></body></html>\n";
   const Outcome dom = RunChromium(chromium_, work_, "faulty", {"--dump-dom"}, page);
   ASSERT_EQ(0, dom.exit_code) << dom.err;
   EXPECT_EQ(1u, ConsoleLines(dom.err).size()) << dom.err;

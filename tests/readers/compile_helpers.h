@@ -21,7 +21,9 @@ using Bytes = std::vector<std::uint8_t>;
 using kora_test::Outcome;
 
 // A name for a file of this test process, in its scratch directory.
-inline std::string TempName(const std::string& stem) { return (kora_test::ProcessScratchDir().path / stem).string(); }
+inline std::string TempName(const std::string& stem) {
+  return (kora_test::ProcessScratchDir().path / stem).string();
+}
 
 // Compiles a script with the compiler; the file's bytes, or nothing when
 // the compile reported errors.
@@ -52,7 +54,9 @@ inline Image Read(const Bytes& bytes) {
 inline std::string Dump(const Bytes& bytes) { return DumpScript(Read(bytes)); }
 
 inline void WriteFile(const std::string& name, const Bytes& bytes) {
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string ReadText(const std::string& name) {
@@ -63,8 +67,9 @@ inline std::string ReadText(const std::string& name) {
 // Runs a program (the first word) with the other words as its arguments
 // and collects its output and exit code.
 inline Outcome RunCommand(const std::vector<std::string>& words, int timeout_seconds = 30) {
-  return kora_test::RunChild(
-      {.program = words.at(0), .args = {words.begin() + 1, words.end()}, .timeout_seconds = timeout_seconds});
+  return kora_test::RunChild({.program = words.at(0),
+                              .args = {words.begin() + 1, words.end()},
+                              .timeout_seconds = timeout_seconds});
 }
 
 // The dump of a compiled script, as the program prints it, compiles to the

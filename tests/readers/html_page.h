@@ -11,7 +11,8 @@ namespace krbdump {
 
 inline std::string UnescapeHtml(const std::string& text) {
   static const std::pair<const char*, const char*> kEntities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&apos;", "'"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"}};
+      {"&lt;", "<"},   {"&gt;", ">"},          {"&quot;", "\""}, {"&#39;", "'"},
+      {"&apos;", "'"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"}};
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     bool replaced = false;
@@ -34,7 +35,8 @@ inline std::string UnescapeHtml(const std::string& text) {
 inline std::vector<std::string> AttributeValues(const std::string& page, const std::string& name) {
   std::vector<std::string> values;
   const std::string opening = " " + name + "=\"";
-  for (std::size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at + 1)) {
+  for (std::size_t at = page.find(opening); at != std::string::npos;
+       at = page.find(opening, at + 1)) {
     const std::size_t start = at + opening.size();
     values.push_back(UnescapeHtml(page.substr(start, page.find('"', start) - start)));
   }
@@ -55,7 +57,8 @@ inline std::vector<std::string> DumpLines(const std::string& dump) {
 
 inline std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 

@@ -25,7 +25,8 @@ TEST(HtmlPage, EveryBindingOfTheExampleOnceAndNothingFetched) {
   const Bytes bytes = CompileScript(std::string(std::istreambuf_iterator<char>(in), {}));
   const Image image = Read(bytes);
   const std::string page = HtmlPage("DEFAULT.KRB", image);
-  EXPECT_EQ(DumpLines(Heading("DEFAULT.KRB", image) + DumpScript(image)), AttributeValues(page, "data-binding"));
+  EXPECT_EQ(DumpLines(Heading("DEFAULT.KRB", image) + DumpScript(image)),
+            AttributeValues(page, "data-binding"));
   for (const char* outside : {"<script", "http:", "https:", "url(", "@import", " src=", "<link"}) {
     EXPECT_EQ(std::string::npos, page.find(outside)) << outside;
   }
@@ -37,35 +38,54 @@ TEST(HtmlPage, FileTextIsEscaped) {
   EXPECT_EQ(std::string::npos, page.find("<b>"));
   EXPECT_EQ(std::string::npos, page.find("<i>"));
   EXPECT_NE(std::string::npos, page.find("<title>Keymap of &lt;i&gt;&amp;&quot;.KRB</title>"));
-  EXPECT_EQ(std::vector<std::string>{"a : InsertText(\"<b>&'\\\"</b>\");"}, AttributeValues(page, "data-binding"));
+  EXPECT_EQ(std::vector<std::string>{"a : InsertText(\"<b>&'\\\"</b>\");"},
+            AttributeValues(page, "data-binding"));
 }
 
 // Which layers are drawn, and how a key shows what it does.
 TEST(HtmlPage, LayersPrefixesFormsAndFreeKeys) {
   struct Case {
     const char* script;
-    int keyboards;                  // layers drawn, all tables together
-    std::vector<std::string> parts; // each found in the page
+    int keyboards;                   // layers drawn, all tables together
+    std::vector<std::string> parts;  // each found in the page
   } cases[] = {
-      {"a : CursorUp;", 1, {"<h3>plain keys</h3>", "title=\"b is free\"", "data-binding=\"a : CursorUp;\""}},
-      {"CTRL-a : CursorUp;", 1, {"<h3>CTRL-key</h3>", "title=\"CTRL-b is free\"", "class=\"cap mod held\""}},
-      {"SHIFT-ALT-F1 : CursorUp; CTRL-s : SaveFile;", 2, {"<h3>ALT-SHIFT-key</h3>", "<h3>CTRL-key</h3>"}},
+      {"a : CursorUp;",
+       1,
+       {"<h3>plain keys</h3>", "title=\"b is free\"", "data-binding=\"a : CursorUp;\""}},
+      {"CTRL-a : CursorUp;",
+       1,
+       {"<h3>CTRL-key</h3>", "title=\"CTRL-b is free\"", "class=\"cap mod held\""}},
+      {"SHIFT-ALT-F1 : CursorUp; CTRL-s : SaveFile;",
+       2,
+       {"<h3>ALT-SHIFT-key</h3>", "<h3>CTRL-key</h3>"}},
       // A prefix links to its table, whose "^" key covers three layers.
-      {"CTRL-k + ^ b : SetBlockBeg;", 4,
-       {"<a class=\"slot prefix\" href=\"#table-1\" data-prefix=\"CTRL-k\"", "<section id=\"table-1\">",
-        "<h3>CTRL-k + plain keys</h3>", "<h3>CTRL-k + CTRL-key</h3>", "<h3>CTRL-k + SHIFT-key</h3>",
-        "<span class=\"forms\"", "<span class=\"cmd\">by ^ b</span>", "back to <a href=\"#table-0\">"}},
-      {"CTRL-o + @ i : ToggleAutoIndent;", 3, {"<h3>CTRL-o + SHIFT-key</h3>", "<span class=\"cmd\">by @ i</span>"}},
+      {"CTRL-k + ^ b : SetBlockBeg;",
+       4,
+       {"<a class=\"slot prefix\" href=\"#table-1\" data-prefix=\"CTRL-k\"",
+        "<section id=\"table-1\">", "<h3>CTRL-k + plain keys</h3>", "<h3>CTRL-k + CTRL-key</h3>",
+        "<h3>CTRL-k + SHIFT-key</h3>", "<span class=\"forms\"", "<span class=\"cmd\">by ^ b</span>",
+        "back to <a href=\"#table-0\">"}},
+      {"CTRL-o + @ i : ToggleAutoIndent;",
+       3,
+       {"<h3>CTRL-o + SHIFT-key</h3>", "<span class=\"cmd\">by @ i</span>"}},
       // esc and CTRL-[ are one key: drawn once, the other place refers to it.
-      {"esc : Quit; CTRL-] : UnDo;", 2, {"title=\"CTRL-[ is the key esc\"", "data-binding=\"esc : Quit;\""}},
-      {"_ : UnDo; CTRL-_ : ReDo;", 2, {"data-binding=\"_ : UnDo;\"", "data-binding=\"CTRL-_ : ReDo;\""}},
+      {"esc : Quit; CTRL-] : UnDo;",
+       2,
+       {"title=\"CTRL-[ is the key esc\"", "data-binding=\"esc : Quit;\""}},
+      {"_ : UnDo; CTRL-_ : ReDo;",
+       2,
+       {"data-binding=\"_ : UnDo;\"", "data-binding=\"CTRL-_ : ReDo;\""}},
   };
   for (const Case& c : cases) {
     const std::string page = PageOf(c.script);
-    EXPECT_EQ(static_cast<std::size_t>(c.keyboards), Count(page, "<div class=\"keyboard\">")) << c.script;
-    for (const std::string& part : c.parts) EXPECT_NE(std::string::npos, page.find(part)) << c.script << ": " << part;
+    EXPECT_EQ(static_cast<std::size_t>(c.keyboards), Count(page, "<div class=\"keyboard\">"))
+        << c.script;
+    for (const std::string& part : c.parts)
+      EXPECT_NE(std::string::npos, page.find(part)) << c.script << ": " << part;
     const Image image = Read(CompileScript(c.script));
-    EXPECT_EQ(DumpLines(Heading("T.KRB", image) + DumpScript(image)), AttributeValues(page, "data-binding")) << c.script;
+    EXPECT_EQ(DumpLines(Heading("T.KRB", image) + DumpScript(image)),
+              AttributeValues(page, "data-binding"))
+        << c.script;
   }
 }
 

@@ -54,7 +54,8 @@ std::vector<std::string> AcceptedKeyTokens() {
 std::vector<std::string> Pack(const std::vector<Step>& steps, int depth, const std::string& tail) {
   std::vector<std::string> pool;
   for (int mask = 0; mask < 8; ++mask) {
-    for (int n = 1; n <= 12; ++n) pool.push_back(ModifierPrefix(static_cast<std::uint8_t>(mask)) + "F" + std::to_string(n));
+    for (int n = 1; n <= 12; ++n)
+      pool.push_back(ModifierPrefix(static_cast<std::uint8_t>(mask)) + "F" + std::to_string(n));
   }
   struct Script {
     std::string text;
@@ -78,10 +79,13 @@ std::vector<std::string> Pack(const std::vector<Step>& steps, int depth, const s
       std::size_t slot = 0;
       for (; slot < script.tables.size(); ++slot) {
         const std::set<std::uint16_t>& used = script.tables[slot];
-        if (std::none_of(step.codes.begin(), step.codes.end(), [&](std::uint16_t code) { return used.count(code) != 0; })) break;
+        if (std::none_of(step.codes.begin(), step.codes.end(),
+                         [&](std::uint16_t code) { return used.count(code) != 0; }))
+          break;
       }
       if (slot == script.tables.size()) {
-        if (depth == 0 || slot == pool.size() || script.opened + per_prefix + per_step > 99) continue;
+        if (depth == 0 || slot == pool.size() || script.opened + per_prefix + per_step > 99)
+          continue;
         script.tables.emplace_back();
         script.opened += per_prefix;
       }
@@ -93,7 +97,8 @@ std::vector<std::string> Pack(const std::vector<Step>& steps, int depth, const s
       break;
     }
     if (!placed) {
-      scripts.push_back(Script{prefix(0) + step.text + tail + " : CursorUp;\n", {step.codes}, per_prefix + per_step, 1});
+      scripts.push_back(Script{
+          prefix(0) + step.text + tail + " : CursorUp;\n", {step.codes}, per_prefix + per_step, 1});
     }
   }
   std::vector<std::string> texts;
@@ -110,7 +115,8 @@ std::set<std::uint16_t> CodesOf(const std::vector<Step>& steps) {
 TEST(KeyRoundTrip, TheReaderKnowsEveryKeyTokenOfTheCompiler) {
   std::vector<std::string> accepted = AcceptedKeyTokens();
   std::vector<std::string> known = KeyTokens();
-  known.erase(std::remove(known.begin(), known.end(), "return"), known.end());  // the same key as enter
+  known.erase(std::remove(known.begin(), known.end(), "return"),
+              known.end());  // the same key as enter
   accepted.erase(std::remove(accepted.begin(), accepted.end(), "return"), accepted.end());
   std::sort(accepted.begin(), accepted.end());
   std::sort(known.begin(), known.end());

@@ -20,8 +20,10 @@ TEST(Krbdump, SmallFilesGiveBackTheirScripts) {
   EXPECT_EQ("CTRL-a : CursorUp;\n", Dump(CompileScript("CTRL-a : CursorUp;")));
   EXPECT_EQ("CTRL-k + b : CursorUp;\n", Dump(CompileScript("CTRL-k + b : CursorUp;")));
   EXPECT_EQ("", Dump(CompileScript("MACRO m CursorUp END;")));
-  EXPECT_EQ("CTRL-k + ^ b : BEGIN CursorUp; InsertText(\"a\\134\\\"\\015\") END;\nF1 : GoToLine(300);\n",
-            Dump(CompileScript("CTRL-k + ^ CTRL-B : BEGIN cursorup; InsertText('a\\\\\\\"\\n') END; f01 : GoToLine(300);")));
+  EXPECT_EQ(
+      "CTRL-k + ^ b : BEGIN CursorUp; InsertText(\"a\\134\\\"\\015\") END;\nF1 : GoToLine(300);\n",
+      Dump(CompileScript("CTRL-k + ^ CTRL-B : BEGIN cursorup; InsertText('a\\\\\\\"\\n') END; f01 "
+                         ": GoToLine(300);")));
 }
 
 TEST(Krbdump, ExampleKeymapRoundTrips) {
@@ -34,29 +36,38 @@ TEST(Krbdump, ExampleKeymapRoundTrips) {
 TEST(Krbdump, GeneratedScriptsRoundTrip) {
   std::mt19937 random(7);  // fixed, so a failure repeats
   auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
-  const std::vector<std::string> keys = {"a", "b", "Q", "z", "5", "F1", "f12", "home", "end", "del", "space", "esc",
-                                         "!", ":", ";", "[", "]", "\\", "/", ".", ",", "?", "<", "^ ^", "@ @", "(", "{"};
-  const std::vector<std::string> modifiers = {"", "", "CTRL-", "ALT-", "SHIFT-", "CTRL-ALT-", "SHIFT-CTRL-ALT-"};
-  const std::vector<std::string> calls = {"CursorUp", "SaveFile", "GoToLine(0)", "GoToLine(9)", "GoToLine(65535)",
-                                          "InsertText(\"x\\x41\\101\\t\\q\\\"\")", "InsertText('y')",
-                                          "InsertText(\"\")", "GotoWindow1", "InsertText(\"\\377\\x7f\")"};
+  const std::vector<std::string> keys = {
+      "a", "b", "Q", "z",  "5", "F1", "f12", "home", "end", "del", "space", "esc", "!", ":",
+      ";", "[", "]", "\\", "/", ".",  ",",   "?",    "<",   "^ ^", "@ @",   "(",   "{"};
+  const std::vector<std::string> modifiers = {"",       "",          "CTRL-",          "ALT-",
+                                              "SHIFT-", "CTRL-ALT-", "SHIFT-CTRL-ALT-"};
+  const std::vector<std::string> calls = {
+      "CursorUp",        "SaveFile",
+      "GoToLine(0)",     "GoToLine(9)",
+      "GoToLine(65535)", "InsertText(\"x\\x41\\101\\t\\q\\\"\")",
+      "InsertText('y')", "InsertText(\"\")",
+      "GotoWindow1",     "InsertText(\"\\377\\x7f\")"};
   int compiled = 0;
   for (int round = 0; round < 600; ++round) {
-    std::string script = "MACRO m1 CursorUp; InsertText(\"a\") END;\nMACRO m2 m1; m1; SaveAll END;\n";
+    std::string script =
+        "MACRO m1 CursorUp; InsertText(\"a\") END;\nMACRO m2 m1; m1; SaveAll END;\n";
     int items = 1 + static_cast<int>(random() % 25);
     for (int i = 0; i < items; ++i) {
       std::string sequence = pick(modifiers) + pick({"a", "b", "CTRL-k", "CTRL-q", "F2", "x"});
       int more = static_cast<int>(random() % 3);
       for (int k = 0; k < more; ++k) {
         std::string form = random() % 5 == 0 ? (random() % 2 ? "^ " : "@ ") : "";
-        sequence += " + " + (form.empty() ? pick(modifiers) + pick(keys) : form + pick({"c", "D", "e"}));
+        sequence +=
+            " + " + (form.empty() ? pick(modifiers) + pick(keys) : form + pick({"c", "D", "e"}));
       }
-      std::string command = random() % 3 == 0 ? "BEGIN " + pick(calls) + "; m2; " + pick(calls) + " END"
-                                              : (random() % 4 == 0 ? "m1" : pick(calls));
+      std::string command = random() % 3 == 0
+                                ? "BEGIN " + pick(calls) + "; m2; " + pick(calls) + " END"
+                                : (random() % 4 == 0 ? "m1" : pick(calls));
       script += sequence + " : " + command + ";\n";
     }
     std::string console;
-    if (CompileScript(script, &console).empty()) continue;  // a redefinition: not every draw is a valid script
+    if (CompileScript(script, &console).empty())
+      continue;  // a redefinition: not every draw is a valid script
     ++compiled;
     ExpectRoundTrip(script);
   }
@@ -79,30 +90,47 @@ TEST(Krbdump, CorruptFilesGetOneClearMessage) {
     b[at + 1] = static_cast<std::uint8_t>(value >> 8);
   };
   const Corruption cases[] = {
-      {"truncated", [](Bytes& b) { b.resize(60); }, "0: file of 60 bytes is too short (at least 82)"},
-      {"overlong", [](Bytes& b) { b.push_back(0); }, "0: header gives the size 109, the file has 110 bytes"},
+      {"truncated", [](Bytes& b) { b.resize(60); },
+       "0: file of 60 bytes is too short (at least 82)"},
+      {"overlong", [](Bytes& b) { b.push_back(0); },
+       "0: header gives the size 109, the file has 110 bytes"},
       {"version", [&](Bytes& b) { word(b, 2, 2); }, "2: format number 2, not 1"},
-      {"delimiter offset", [&](Bytes& b) { word(b, 4, 60); }, "4: delimiter table at 60, not at 69"},
+      {"delimiter offset", [&](Bytes& b) { word(b, 4, 60); },
+       "4: delimiter table at 60, not at 69"},
       {"word set", [](Bytes& b) { b[10] ^= 1; }, "10: word character set differs"},
       {"delimiters", [](Bytes& b) { b[70] = '!'; }, "70: delimiter table differs"},
-      {"entries outside", [&](Bytes& b) { word(b, 38, 200); }, "38: key entries start at 200, outside the file's layout"},
-      {"second table", [&](Bytes& b) { word(b, 42, 61); }, "42: table 1 starts at 61, its entries begin at 65"},
-      {"counts", [&](Bytes& b) { word(b, 44, 2); }, "44: table 1 counts more entries than the file holds"},
-      {"code offset", [&](Bytes& b) { word(b, 67, 70); }, "67: code offset 70 lies outside the code area"},
+      {"entries outside", [&](Bytes& b) { word(b, 38, 200); },
+       "38: key entries start at 200, outside the file's layout"},
+      {"second table", [&](Bytes& b) { word(b, 42, 61); },
+       "42: table 1 starts at 61, its entries begin at 65"},
+      {"counts", [&](Bytes& b) { word(b, 44, 2); },
+       "44: table 1 counts more entries than the file holds"},
+      {"code offset", [&](Bytes& b) { word(b, 67, 70); },
+       "67: code offset 70 lies outside the code area"},
       {"stray byte", [](Bytes& b) { b[60] = 0x03; }, "60: byte 0x03 begins no command call"},
       // The end byte of b's code taken out, and the layout moved up to match.
-      {"no end byte", [&](Bytes& b) {
+      {"no end byte",
+       [&](Bytes& b) {
          b.erase(b.begin() + 60);
          word(b, 0, 108);
          word(b, 4, 68);
          word(b, 38, 60);
          word(b, 42, 64);
-       }, "48: code has no end byte within the code area"},
+       },
+       "48: code has no end byte within the code area"},
       {"bad item", [](Bytes& b) { b[48] = 0x10; }, "48: byte 0x10 begins no command call"},
       {"bad sub-table", [](Bytes& b) { b[47] = 7; }, "47: sub-table reference names table 7 of 2"},
       {"cycle", [](Bytes& b) { b[47] = 0; }, "47: sub-table reference names table 0 of 2"},
-      {"name", [](Bytes& b) { b[50] = '-'; }, "49: command name '-ursorUp' cannot be written in a script"},
-      {"twice", [&](Bytes& b) { word(b, 61, 11); word(b, 63, 46); word(b, 65, 11); word(b, 67, 46); }, "47: table 1 is reached twice or in a cycle"},
+      {"name", [](Bytes& b) { b[50] = '-'; },
+       "49: command name '-ursorUp' cannot be written in a script"},
+      {"twice",
+       [&](Bytes& b) {
+         word(b, 61, 11);
+         word(b, 63, 46);
+         word(b, 65, 11);
+         word(b, 67, 46);
+       },
+       "47: table 1 is reached twice or in a cycle"},
   };
   for (const Corruption& test : cases) {
     Bytes bytes = good;
@@ -141,7 +169,8 @@ TEST(Krbdump, ProgramPrintsTheScriptOrTheFault) {
   run = kora_test::RunChild(command);
   lines = Lines(run.out);
   ASSERT_GE(lines.size(), 1u);
-  EXPECT_EQ("krbdump: " + name + ": offset 0: file of 5 bytes is too short (at least 82)\n", lines[0]);
+  EXPECT_EQ("krbdump: " + name + ": offset 0: file of 5 bytes is too short (at least 82)\n",
+            lines[0]);
   EXPECT_EQ(1, WEXITSTATUS(run.status));
   std::filesystem::remove(name);
 }
@@ -160,20 +189,22 @@ TEST(KrbdumpProgram, HelpVersionAndUsage) {
   struct Case {
     std::string args;
     int exit_code;
-    std::string out;       // exact, or a beginning when it ends in "..."
+    std::string out;  // exact, or a beginning when it ends in "..."
     std::string err;
   } cases[] = {
       {"--help", 0, "usage: krbdump [--html] FILE\n...", ""},
       {"--version", 0, "krbdump (Kora kit) 1.0\n", ""},
       {"", 2, "", "usage: krbdump [--html] FILE\n..."},
-      {"--frobnicate x.KRB", 2, "", "krbdump: unknown option '--frobnicate'\nusage: krbdump [--html] FILE\n..."},
+      {"--frobnicate x.KRB", 2, "",
+       "krbdump: unknown option '--frobnicate'\nusage: krbdump [--html] FILE\n..."},
       {"-x", 2, "", "krbdump: unknown option '-x'\nusage: krbdump [--html] FILE\n..."},
       {"a.KRB b.KRB", 2, "", "usage: krbdump [--html] FILE\n..."},
       {"--html", 2, "", "usage: krbdump [--html] FILE\n..."},
       {"-- --nosuch", 1, "", "krbdump: --nosuch: cannot open the file\n"},
   };
   auto matches = [](const std::string& want, const std::string& got) {
-    if (want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0) return got.rfind(want.substr(0, want.size() - 3), 0) == 0;
+    if (want.size() >= 3 && want.compare(want.size() - 3, 3, "...") == 0)
+      return got.rfind(want.substr(0, want.size() - 3), 0) == 0;
     return want == got;
   };
   for (const Case& c : cases) {
@@ -197,16 +228,22 @@ TEST(KrbdumpProgram, UnwritableCodeIsACommentAndExitCodeThree) {
   WriteFile(name, bytes);
   const Outcome run = RunCommand({Program(), name});
   EXPECT_EQ(3, run.exit_code);
-  EXPECT_EQ("/* " + name + ": 2 tables, 2 bindings */\n", run.out.substr(0, run.out.find('\n') + 1));
-  EXPECT_NE(std::string::npos, run.out.find("/* key code 35 cannot be written in a script: <35> : CursorUp; */\n")) << run.out;
+  EXPECT_EQ("/* " + name + ": 2 tables, 2 bindings */\n",
+            run.out.substr(0, run.out.find('\n') + 1));
+  EXPECT_NE(std::string::npos,
+            run.out.find("/* key code 35 cannot be written in a script: <35> : CursorUp; */\n"))
+      << run.out;
   EXPECT_NE(std::string::npos, run.out.find("CTRL-k + b : SaveFile;\n")) << run.out;
-  EXPECT_EQ("krbdump: " + name + ": key code 35 cannot be written in a script; its bindings are left as comments\n", run.err);
+  EXPECT_EQ("krbdump: " + name +
+                ": key code 35 cannot be written in a script; its bindings are left as comments\n",
+            run.err);
   // What can be written compiles still.
   EXPECT_FALSE(CompileScript(run.out).empty());
   // The picture keeps the binding in its list of keys without a place.
   const Outcome html = RunCommand({Program(), "--html", name});
   EXPECT_EQ(0, html.exit_code) << html.err;
-  EXPECT_NE(std::string::npos, html.out.find("<li data-binding=\"/* key code 35 cannot be written in a script: &lt;35&gt; : CursorUp; */\">"));
+  EXPECT_NE(std::string::npos, html.out.find("<li data-binding=\"/* key code 35 cannot be written "
+                                             "in a script: &lt;35&gt; : CursorUp; */\">"));
   std::filesystem::remove(name);
 }
 
@@ -236,10 +273,13 @@ TEST(KrbdumpProgram, ControlBytesInMessagesAreEscaped) {
       {"short", &short_file, raw + ".KRB", 1,
        "krbdump: " + shown + ".KRB: offset 0: file of 5 bytes is too short (at least 82)\n"},
       {"fault", &bad_name, raw + ".KRB", 1,
-       "krbdump: " + shown + ".KRB: offset 49: command name '\\033\\012rsorUp' cannot be written in a script\n"},
+       "krbdump: " + shown +
+           ".KRB: offset 49: command name '\\033\\012rsorUp' cannot be written in a script\n"},
       {"lost", &lost_key, raw + ".KRB", 3,
-       "krbdump: " + shown + ".KRB: key code 35 cannot be written in a script; its bindings are left as comments\n"},
-      {"option", nullptr, "-\x1b[2J\n", 2, "krbdump: unknown option '-\\033[2J\\012'\nusage: krbdump [--html] FILE\n"},
+       "krbdump: " + shown +
+           ".KRB: key code 35 cannot be written in a script; its bindings are left as comments\n"},
+      {"option", nullptr, "-\x1b[2J\n", 2,
+       "krbdump: unknown option '-\\033[2J\\012'\nusage: krbdump [--html] FILE\n"},
   };
   for (const Case& c : cases) {
     if (c.file != nullptr) WriteFile(raw + ".KRB", *c.file);
@@ -248,7 +288,8 @@ TEST(KrbdumpProgram, ControlBytesInMessagesAreEscaped) {
     EXPECT_EQ(c.exit_code, run.exit_code) << c.what;
     EXPECT_EQ(c.err, run.err.substr(0, c.err.size())) << c.what;
     const std::string first_line = run.err.substr(0, run.err.find('\n'));
-    for (char ch : first_line) EXPECT_FALSE((ch >= 0 && ch < 0x20 && ch != '\t') || ch == 0x7f) << c.what;
+    for (char ch : first_line)
+      EXPECT_FALSE((ch >= 0 && ch < 0x20 && ch != '\t') || ch == 0x7f) << c.what;
   }
 }
 

@@ -24,8 +24,11 @@ const StreamCase kStreams[] = {
     // a.rc, line 5, column 1, text x
     {kSig + "\0a.rc\0"s + "\x01\x05\x00\x01\x00x\0"s + "\x7f", {"a.rc:5:1: x"}, true, 0},
     // a message of no file, then a file, then no file again
-    {kSig + "\x01\x01\x00\x01\x00general\0"s + "\0b.rc\0"s + "\x01\x34\x12\x01\x00y\0"s + "\0\0"s + "\x01\x02\x00\x01\x00z\0\x7f"s,
-     {"msgview: general", "b.rc:4660:1: y", "msgview: z"}, true, 0},
+    {kSig + "\x01\x01\x00\x01\x00general\0"s + "\0b.rc\0"s + "\x01\x34\x12\x01\x00y\0"s + "\0\0"s +
+         "\x01\x02\x00\x01\x00z\0\x7f"s,
+     {"msgview: general", "b.rc:4660:1: y", "msgview: z"},
+     true,
+     0},
     {"HV#PIP#NO\0\x7f"s, {}, false, 0},
     {kSig, {}, false, 10},
     {kSig + "\x01\x05\x00\x01\x00x\0"s, {"msgview: x"}, false, 17},
@@ -115,10 +118,12 @@ TEST(MessageStream, LinesForEditors) {
       {{"  ", 7, 1, "a.rc:3: x"}, "msgview: a.rc:3: x"},
       // Control bytes, the tab aside, as \ooo: no escape sequence reaches the
       // terminal and a line feed cannot start a forged line.
-      {{"a\nb.rc:9:1: forged\n", 2, 1, " \x1b]0;PWNED\x07\x1b[2J\tx\x7f"}, "a\\012b.rc:9:1: forged\\012:2:1:  \\033]0;PWNED\\007\\033[2J\tx\\177"},
+      {{"a\nb.rc:9:1: forged\n", 2, 1, " \x1b]0;PWNED\x07\x1b[2J\tx\x7f"},
+       "a\\012b.rc:9:1: forged\\012:2:1:  \\033]0;PWNED\\007\\033[2J\tx\\177"},
       {{"", 1, 1, "\r\x01\x1f \x80\xff\\"}, "msgview: \\015\\001\\037 \x80\xff\\"},
   };
-  for (const Case& test : cases) EXPECT_EQ(test.line, FormatMessage(test.message)) << test.message.file;
+  for (const Case& test : cases)
+    EXPECT_EQ(test.line, FormatMessage(test.message)) << test.message.file;
 }
 
 }  // namespace

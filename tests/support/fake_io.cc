@@ -15,9 +15,11 @@ ssize_t Read(filters::Io& io, char* buffer, std::size_t size) {
   FakeRun& run = fake.run;
   ++run.read_calls;
   if (fake.input_blocked) ++run.busy_retries;
-  if (options.read_eintr_every > 0 && run.read_calls % static_cast<std::size_t>(options.read_eintr_every) == 0)
+  if (options.read_eintr_every > 0 &&
+      run.read_calls % static_cast<std::size_t>(options.read_eintr_every) == 0)
     return errno = EINTR, -1;
-  if (options.read_eagain_every > 0 && run.read_calls % static_cast<std::size_t>(options.read_eagain_every) == 0) {
+  if (options.read_eagain_every > 0 &&
+      run.read_calls % static_cast<std::size_t>(options.read_eagain_every) == 0) {
     fake.input_blocked = true;
     return errno = EAGAIN, -1;
   }
@@ -41,9 +43,11 @@ ssize_t Write(filters::Io& io, const char* buffer, std::size_t size) {
   if (fake.output_blocked) ++fake.run.busy_retries;
   if (options.write_fails) return errno = EPIPE, -1;
   if (call == options.write_fails_at) return errno = EIO, -1;
-  if (options.write_eintr_every > 0 && call % static_cast<std::size_t>(options.write_eintr_every) == 0)
+  if (options.write_eintr_every > 0 &&
+      call % static_cast<std::size_t>(options.write_eintr_every) == 0)
     return errno = EINTR, -1;
-  if (options.write_eagain_every > 0 && call % static_cast<std::size_t>(options.write_eagain_every) == 0) {
+  if (options.write_eagain_every > 0 &&
+      call % static_cast<std::size_t>(options.write_eagain_every) == 0) {
     fake.output_blocked = true;
     return errno = EAGAIN, -1;
   }
@@ -77,7 +81,8 @@ void Release(filters::Io&, char*) {}
 FakeIo::FakeIo(std::string_view fed, const FakeIoOptions& chosen)
     : Io{PrepareOutput, Read, Write, Wait, Allocate, Release}, input(fed), options(chosen) {}
 
-FakeRun RunFake(filters::Converter& converter, std::string_view input, const FakeIoOptions& options) {
+FakeRun RunFake(filters::Converter& converter, std::string_view input,
+                const FakeIoOptions& options) {
   FakeIo io(input, options);
   filters::Frame frame(io);
   io.run.status = filters::RunFilter(frame, converter);

@@ -66,4 +66,5 @@ struct FakeIo : filters::Io {
 };
 
 // Runs the frame with `converter` over `input` and returns what it did.
-FakeRun RunFake(filters::Converter& converter, std::string_view input, const FakeIoOptions& options = {});
+FakeRun RunFake(filters::Converter& converter, std::string_view input,
+                const FakeIoOptions& options = {});

@@ -55,13 +55,14 @@ struct ChildFds {
 // Between fork and exec: only async-signal-safe calls.
 [[noreturn]] void FailSetup(int report_fd, const char* stage) {
   SetupFailure failure{errno, {}};
-  for (std::size_t i = 0; stage[i] != 0 && i + 1 < sizeof failure.stage; ++i) failure.stage[i] = stage[i];
+  for (std::size_t i = 0; stage[i] != 0 && i + 1 < sizeof failure.stage; ++i)
+    failure.stage[i] = stage[i];
   (void)!write(report_fd, &failure, sizeof failure);
   _exit(kSetupFailedCode);
 }
 
-[[noreturn]] void StartChild(const Launch& launch, const char* program, char* const* argv, char* const* envp,
-                             const ChildFds& fds) {
+[[noreturn]] void StartChild(const Launch& launch, const char* program, char* const* argv,
+                             char* const* envp, const ChildFds& fds) {
   for (int fd : fds.parent)
     if (fd >= 0) close(fd);
   if (launch.input == Input::Closed) {
@@ -123,7 +124,8 @@ std::string ReachableCopy(const std::string& program, std::string& why) {
   try {
     static const ScratchDir programs(ScratchDir::Reach::Everyone);
     if (!ReachableByEveryone(programs.path)) {
-      why = "no directory that uid " + std::to_string(kNobody) + " can reach for a copy of " + program;
+      why = "no directory that uid " + std::to_string(kNobody) + " can reach for a copy of " +
+            program;
       return "";
     }
     // One directory per program keeps its own file name, for argv[0].
@@ -137,7 +139,8 @@ std::string ReachableCopy(const std::string& program, std::string& why) {
                               fs::perms::others_read | fs::perms::others_exec);
     return copies[program] = copy.string();
   } catch (const std::exception& error) {
-    why = "cannot copy " + program + " where uid " + std::to_string(kNobody) + " can run it: " + error.what();
+    why = "cannot copy " + program + " where uid " + std::to_string(kNobody) +
+          " can run it: " + error.what();
     return "";
   }
 }
@@ -155,11 +158,17 @@ long long MillisecondsUntil(Clock::time_point end) {
 // writing end of a Feed pipe. Returns false when it cannot.
 bool OpenInput(const Launch& launch, int& in_fd, int& feed_fd) {
   switch (launch.input) {
-    case Input::Empty: in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC); break;
-    case Input::File: in_fd = open(launch.input_file.c_str(), O_RDONLY | O_CLOEXEC); break;
-    case Input::Closed: return true;
+    case Input::Empty:
+      in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      break;
+    case Input::File:
+      in_fd = open(launch.input_file.c_str(), O_RDONLY | O_CLOEXEC);
+      break;
+    case Input::Closed:
+      return true;
     case Input::Directory:
-      in_fd = open(launch.dir.empty() ? "." : launch.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      in_fd =
+          open(launch.dir.empty() ? "." : launch.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       break;
     case Input::Feed: {
       int fds[2];
@@ -194,7 +203,8 @@ Outcome RunChild(const Launch& launch) {
   argv.push_back(nullptr);
   std::vector<char*> envp;
   if (launch.environment) {
-    for (const std::string& entry : *launch.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : *launch.environment)
+      envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
   }
 
@@ -220,7 +230,8 @@ Outcome RunChild(const Launch& launch) {
   }
   int err_fds[2] = {-1, -1};
   int report_fds[2] = {-1, -1};
-  const bool ready = (child.out >= 0 || launch.output == Output::Closed) && pipe2(err_fds, O_CLOEXEC) == 0 && pipe2(report_fds, O_CLOEXEC) == 0;
+  const bool ready = (child.out >= 0 || launch.output == Output::Closed) &&
+                     pipe2(err_fds, O_CLOEXEC) == 0 && pipe2(report_fds, O_CLOEXEC) == 0;
   const std::string not_ready = ready ? "" : Errno("standard output");
   child.err = err_fds[1];
   child.report = report_fds[1];
@@ -231,13 +242,17 @@ Outcome RunChild(const Launch& launch) {
       if (fd >= 0) close(fd);
   };
   if (!ready) {
-    close_all({child.in, child.out, child.err, child.report, out_read, err_fds[0], report_fds[0], feed_fd});
+    close_all({child.in, child.out, child.err, child.report, out_read, err_fds[0], report_fds[0],
+               feed_fd});
     return SetupFailed(outcome, not_ready);
   }
 
-  if (launch.input == Input::Feed) signal(SIGPIPE, SIG_IGN);  // the test's own writes to a child that has gone
+  if (launch.input == Input::Feed)
+    signal(SIGPIPE, SIG_IGN);  // the test's own writes to a child that has gone
   const pid_t pid = fork();
-  if (pid == 0) StartChild(launch, program.c_str(), argv.data(), launch.environment ? envp.data() : environ, child);
+  if (pid == 0)
+    StartChild(launch, program.c_str(), argv.data(), launch.environment ? envp.data() : environ,
+               child);
   close_all({child.in, child.out, child.err, child.report});
   if (pid < 0) {
     const std::string why = Errno("fork");
@@ -255,7 +270,8 @@ Outcome RunChild(const Launch& launch) {
   if (reported == static_cast<ssize_t>(sizeof failure)) {
     outcome.setup_failed = true;
     failure.stage[sizeof failure.stage - 1] = 0;
-    outcome.err = std::string(kSetupFailedText) + failure.stage + ": " + std::strerror(failure.error);
+    outcome.err =
+        std::string(kSetupFailedText) + failure.stage + ": " + std::strerror(failure.error);
     close_all({out_read, err_fds[0], feed_fd});
     while (waitpid(pid, &outcome.status, 0) < 0 && errno == EINTR) {
     }
@@ -313,7 +329,8 @@ Outcome RunChild(const Launch& launch) {
       const bool slow = i == 0 && launch.output == Output::SlowReader;
       std::size_t want = slow ? 97 : buffer.size();
       // A reader that stops closes its end once it has taken its share.
-      if (i == 0 && launch.output == Output::ReaderStops) want = std::min(want, launch.reader_takes - outcome.out_size);
+      if (i == 0 && launch.output == Output::ReaderStops)
+        want = std::min(want, launch.reader_takes - outcome.out_size);
       const ssize_t n = want == 0 ? 0 : read(fds[i].fd, buffer.data(), want);
       if (n > 0) {
         const std::size_t count = static_cast<std::size_t>(n);
@@ -344,11 +361,13 @@ Outcome RunChild(const Launch& launch) {
   return outcome;
 }
 
-std::function<void(int fd, pid_t child)> FeedBytes(std::string bytes, bool slow, std::size_t* taken) {
+std::function<void(int fd, pid_t child)> FeedBytes(std::string bytes, bool slow,
+                                                   std::size_t* taken) {
   return [bytes = std::move(bytes), slow, taken](int fd, pid_t) {
     std::size_t done = 0;
     for (long writes = 1; done < bytes.size(); ++writes) {
-      const std::size_t piece = slow ? std::min<std::size_t>(97, bytes.size() - done) : bytes.size() - done;
+      const std::size_t piece =
+          slow ? std::min<std::size_t>(97, bytes.size() - done) : bytes.size() - done;
       const ssize_t n = write(fd, bytes.data() + done, piece);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // the child has gone
@@ -366,9 +385,11 @@ std::string NoUnprivilegedRun() {
       const ScratchDir scratch(ScratchDir::Reach::Everyone);
       if (!ReachableByEveryone(scratch.path))
         return "no scratch directory that uid " + std::to_string(kNobody) + " can reach";
-      const Outcome probe = RunChild({.program = "/bin/true", .dir = scratch.path, .unprivileged = true});
+      const Outcome probe =
+          RunChild({.program = "/bin/true", .dir = scratch.path, .unprivileged = true});
       if (probe.setup_failed) return probe.err;
-      if (probe.exit_code != 0) return "/bin/true run as uid " + std::to_string(kNobody) + " failed";
+      if (probe.exit_code != 0)
+        return "/bin/true run as uid " + std::to_string(kNobody) + " failed";
       return std::string();
     } catch (const std::exception& error) {
       return std::string("no unprivileged run here: ") + error.what();

@@ -37,23 +37,23 @@ enum class Output {
 };
 
 struct Launch {
-  std::string program{};                // the file to execute
-  std::vector<std::string> args{};      // after argv[0]
-  std::optional<std::string> argv0{};   // unset: the program's path
-  bool no_argv = false;               // an empty argument vector, without argv[0]
-  std::filesystem::path dir{};          // the working directory; empty: this process's
+  std::string program{};               // the file to execute
+  std::vector<std::string> args{};     // after argv[0]
+  std::optional<std::string> argv0{};  // unset: the program's path
+  bool no_argv = false;                // an empty argument vector, without argv[0]
+  std::filesystem::path dir{};         // the working directory; empty: this process's
   Input input = Input::Empty;
-  std::filesystem::path input_file{};   // for Input::File
+  std::filesystem::path input_file{};  // for Input::File
   // For Input::Feed: writes the child's standard input to `fd` (a pipe),
   // which is closed when it returns. `child` is the running child's id.
   std::function<void(int fd, pid_t child)> feed{};
   Output output = Output::Collect;
   std::filesystem::path output_file{};  // for Output::File
-  std::size_t reader_takes = 0;       // for Output::ReaderStops
-  bool merged = false;                // standard error into standard output, in order
-  bool stderr_closed = false;         // no standard error at all
-  std::vector<int> ignored_signals{};  // ignored when the program starts
-  int signal = 0;                     // sent to the program `signal_after_us` after its start
+  std::size_t reader_takes = 0;         // for Output::ReaderStops
+  bool merged = false;                  // standard error into standard output, in order
+  bool stderr_closed = false;           // no standard error at all
+  std::vector<int> ignored_signals{};   // ignored when the program starts
+  int signal = 0;                       // sent to the program `signal_after_us` after its start
   long signal_after_us = 0;
   // The child's ends of a Feed input pipe and of an output pipe are
   // O_NONBLOCK, so that its reads and writes may fail with EAGAIN.
@@ -69,19 +69,19 @@ struct Launch {
   // What it writes to standard output and error is collected as a
   // program's would be.
   std::function<int()> body{};
-  int timeout_seconds = 30;           // then the child is killed: a hang
+  int timeout_seconds = 30;  // then the child is killed: a hang
 };
 
 struct Outcome {
-  std::string out{};             // standard output, for Output::Collect (and merged error)
-  std::string err{};             // standard error, or why the child could not be started
-  std::size_t out_size = 0;    // bytes read from standard output
-  char last_byte = 0;          // the last of them
-  int status = 0;              // as from waitpid
-  int exit_code = -1;          // -1 when ended by a signal
+  std::string out{};         // standard output, for Output::Collect (and merged error)
+  std::string err{};         // standard error, or why the child could not be started
+  std::size_t out_size = 0;  // bytes read from standard output
+  char last_byte = 0;        // the last of them
+  int status = 0;            // as from waitpid
+  int exit_code = -1;        // -1 when ended by a signal
   int signal = 0;
-  bool hung = false;           // killed at the deadline
-  bool setup_failed = false;   // the child could not be prepared or started; err says why
+  bool hung = false;          // killed at the deadline
+  bool setup_failed = false;  // the child could not be prepared or started; err says why
 };
 
 Outcome RunChild(const Launch& launch);
@@ -91,7 +91,8 @@ Outcome RunChild(const Launch& launch);
 // empty. `taken`, when given, counts the bytes that went into the pipe (a
 // child that ends before it has read its input takes fewer); it must
 // outlive the run.
-std::function<void(int fd, pid_t child)> FeedBytes(std::string bytes, bool slow = false, std::size_t* taken = nullptr);
+std::function<void(int fd, pid_t child)> FeedBytes(std::string bytes, bool slow = false,
+                                                   std::size_t* taken = nullptr);
 
 // Why a child cannot be run unprivileged here, or empty when it can (as
 // root, or when this process is not root at all).

@@ -11,10 +11,14 @@
 namespace kora_test {
 
 // The signature bytes.
-inline std::string Signature() { return std::string(kora::kStreamSignature, kora::kStreamSignatureSize); }
+inline std::string Signature() {
+  return std::string(kora::kStreamSignature, kora::kStreamSignatureSize);
+}
 
 // A MsgNewFile record.
-inline std::string NF(const std::string& name) { return static_cast<char>(kora::kMsgNewFile) + name + '\0'; }
+inline std::string NF(const std::string& name) {
+  return static_cast<char>(kora::kMsgNewFile) + name + '\0';
+}
 
 // A MsgText record at line `line_number`, column 1.
 inline std::string TX(std::uint16_t line_number, const std::string& text) {

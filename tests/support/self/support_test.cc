@@ -35,31 +35,62 @@ struct RunCase {
 
 const RunCase kRunCases[] = {
     {"OutErrAndExitCode", Shell("printf out; printf err >&2; exit 3"), "out", "err", 3},
-    {"MergedInOrder", {.program = "/bin/sh", .args = {"-c", "printf 1; printf 2 >&2; printf 3"}, .merged = true},
-     "123", "", 0},
+    {"MergedInOrder",
+     {.program = "/bin/sh", .args = {"-c", "printf 1; printf 2 >&2; printf 3"}, .merged = true},
+     "123",
+     "",
+     0},
     {"EmptyInput", Shell("wc -c"), "0\n", "", 0},
-    {"ClosedInput", {.program = "/bin/sh", .args = {"-c", "cat 2>&-; echo $?"}, .input = Input::Closed}, "1\n", "", 0},
-    {"Argv0", {.program = "/bin/cat", .args = {"/proc/self/cmdline"}, .argv0 = "named"},
-     std::string("named\0/proc/self/cmdline\0", 25), "", 0},
-    {"Environment", {.program = "/bin/sh", .args = {"-c", "echo \"$A${HOME+ home}\""}, .environment = {{"A=1"}}}, "1\n",
-     "", 0},
+    {"ClosedInput",
+     {.program = "/bin/sh", .args = {"-c", "cat 2>&-; echo $?"}, .input = Input::Closed},
+     "1\n",
+     "",
+     0},
+    {"Argv0",
+     {.program = "/bin/cat", .args = {"/proc/self/cmdline"}, .argv0 = "named"},
+     std::string("named\0/proc/self/cmdline\0", 25),
+     "",
+     0},
+    {"Environment",
+     {.program = "/bin/sh", .args = {"-c", "echo \"$A${HOME+ home}\""}, .environment = {{"A=1"}}},
+     "1\n",
+     "",
+     0},
     {"WorkingDirectory", {.program = "/bin/sh", .args = {"-c", "pwd"}, .dir = "/"}, "/\n", "", 0},
     {"Feed",
-     {.program = "/bin/cat", .input = Input::Feed, .feed = [](int fd, pid_t) { (void)!write(fd, "fed", 3); }}, "fed",
-     "", 0},
-    {"Body", {.body = [] { return static_cast<int>(write(STDOUT_FILENO, "body", 4)); }}, "body", "", 4},
+     {.program = "/bin/cat",
+      .input = Input::Feed,
+      .feed = [](int fd, pid_t) { (void)!write(fd, "fed", 3); }},
+     "fed",
+     "",
+     0},
+    {"Body",
+     {.body = [] { return static_cast<int>(write(STDOUT_FILENO, "body", 4)); }},
+     "body",
+     "",
+     4},
     // Exit code 3: both the input pipe and the output pipe are non-blocking.
     {"NonBlocking",
-     {.input = Input::Feed, .nonblocking = true,
-      .body = [] { return ((fcntl(0, F_GETFL) & O_NONBLOCK) ? 1 : 0) + ((fcntl(1, F_GETFL) & O_NONBLOCK) ? 2 : 0); }},
-     "", "", 3},
+     {.input = Input::Feed,
+      .nonblocking = true,
+      .body =
+          [] {
+            return ((fcntl(0, F_GETFL) & O_NONBLOCK) ? 1 : 0) +
+                   ((fcntl(1, F_GETFL) & O_NONBLOCK) ? 2 : 0);
+          }},
+     "",
+     "",
+     3},
     {"MemoryLimit",
      {.memory_limit = rlim_t{1} << 30,
-      .body = [] {
-        rlimit limit{};
-        return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur == rlim_t{1} << 30 ? 0 : 1;
-      }},
-     "", "", 0},
+      .body =
+          [] {
+            rlimit limit{};
+            return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur == rlim_t{1} << 30 ? 0 : 1;
+          }},
+     "",
+     "",
+     0},
 };
 
 TEST(RunChild, WhatTheChildGetsAndGives) {
@@ -80,14 +111,16 @@ TEST(RunChild, FeedBytes) {
   for (int i = 0; i < 5000; ++i) bytes += "line " + std::to_string(i) + "\n";
   for (bool slow : {false, true}) {
     std::size_t taken = 0;
-    const Outcome run = RunChild({.program = "/bin/cat", .input = Input::Feed, .feed = FeedBytes(bytes, slow, &taken)});
+    const Outcome run = RunChild(
+        {.program = "/bin/cat", .input = Input::Feed, .feed = FeedBytes(bytes, slow, &taken)});
     EXPECT_EQ(0, run.exit_code) << slow;
     EXPECT_TRUE(bytes == run.out) << slow;
     EXPECT_EQ(bytes.size(), taken) << slow;
   }
   // A child that reads nothing takes what the pipe holds, not all.
   std::size_t taken = 0;
-  const Outcome run = RunChild({.program = "/bin/true", .input = Input::Feed,
+  const Outcome run = RunChild({.program = "/bin/true",
+                                .input = Input::Feed,
                                 .feed = FeedBytes(std::string(1 << 20, 'x'), false, &taken)});
   EXPECT_EQ(0, run.exit_code);
   EXPECT_LT(taken, std::size_t{1} << 20);
@@ -96,8 +129,12 @@ TEST(RunChild, FeedBytes) {
 TEST(RunChild, InputAndOutputFiles) {
   ScratchDir dir;
   dir.Write("in", "from a file");
-  const Outcome run = RunChild({.program = "/bin/cat", .dir = dir.path, .input = Input::File,
-                                .input_file = dir.path / "in", .output = Output::File, .output_file = dir.path / "out"});
+  const Outcome run = RunChild({.program = "/bin/cat",
+                                .dir = dir.path,
+                                .input = Input::File,
+                                .input_file = dir.path / "in",
+                                .output = Output::File,
+                                .output_file = dir.path / "out"});
   EXPECT_EQ(0, run.exit_code);
   EXPECT_EQ("", run.out);
   EXPECT_EQ(std::optional<std::string>("from a file"), dir.Read("out"));
@@ -106,7 +143,8 @@ TEST(RunChild, InputAndOutputFiles) {
 // Only the end of the output is kept track of; a closed reader and a file
 // past its size limit meet the default signal actions.
 TEST(RunChild, CountedOutputAndTheDefaultSignals) {
-  const Outcome counted = RunChild({.program = "/bin/sh", .args = {"-c", "head -c 100000 /dev/zero; printf x"},
+  const Outcome counted = RunChild({.program = "/bin/sh",
+                                    .args = {"-c", "head -c 100000 /dev/zero; printf x"},
                                     .output = Output::Count});
   EXPECT_EQ("", counted.out);
   EXPECT_EQ(100001u, counted.out_size);
@@ -116,8 +154,12 @@ TEST(RunChild, CountedOutputAndTheDefaultSignals) {
   EXPECT_EQ(SIGPIPE, closed.signal);
 
   ScratchDir dir;
-  const Outcome limited = RunChild({.program = "/usr/bin/head", .args = {"-c", "10", "/dev/zero"}, .dir = dir.path,
-                                    .output = Output::File, .output_file = dir.path / "out", .file_size_limit = 3});
+  const Outcome limited = RunChild({.program = "/usr/bin/head",
+                                    .args = {"-c", "10", "/dev/zero"},
+                                    .dir = dir.path,
+                                    .output = Output::File,
+                                    .output_file = dir.path / "out",
+                                    .file_size_limit = 3});
   EXPECT_EQ(SIGXFSZ, limited.signal);
   EXPECT_EQ(std::optional<std::string>(std::string(3, '\0')), dir.Read("out"));
 }
@@ -148,7 +190,9 @@ TEST(RunChild, UnprivilegedChildRunsFromAReachableCopy) {
   ScratchDir hidden;
   fs::copy_file("/usr/bin/id", hidden.path / "id");
   ScratchDir open(ScratchDir::Reach::Everyone);
-  const Outcome run = RunChild({.program = (hidden.path / "id").string(), .args = {"-u"}, .dir = open.path,
+  const Outcome run = RunChild({.program = (hidden.path / "id").string(),
+                                .args = {"-u"},
+                                .dir = open.path,
                                 .unprivileged = true});
   EXPECT_FALSE(run.setup_failed) << run.err;
   EXPECT_EQ("65534\n", run.out);
@@ -176,8 +220,10 @@ TEST(ScratchDir, PrivateOrReachableAndRemovedWhateverItsModes) {
 TEST(MaskTime, EveryFormOfTheElapsedTime) {
   const std::pair<std::string, std::string> cases[] = {
       {"No errors, No warnings, 1 lines, 0.05 sec.\n", "No errors, No warnings, 1 lines, T sec.\n"},
-      {"1 Error, No warnings, 9 lines, 1 min 0.05 sec.\n", "1 Error, No warnings, 9 lines, T sec.\n"},
-      {"2 Errors, No warnings, 3 lines, 1 hr 2.50 sec.\n", "2 Errors, No warnings, 3 lines, T sec.\n"},
+      {"1 Error, No warnings, 9 lines, 1 min 0.05 sec.\n",
+       "1 Error, No warnings, 9 lines, T sec.\n"},
+      {"2 Errors, No warnings, 3 lines, 1 hr 2.50 sec.\n",
+       "2 Errors, No warnings, 3 lines, T sec.\n"},
       {"Parser Stack Overflow.\n", "Parser Stack Overflow.\n"},
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(masked, MaskTime(text)) << text;
