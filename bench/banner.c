@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* bench_banner: prints what kora prints when it is started without
  * arguments (the banner and the usage) and exits with 1, as kora does. A
  * plain C program with nothing else in it: the fixed measure that kora's

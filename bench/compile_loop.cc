@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_compile SCRIPT RUNS: compiles the script in-process RUNS times,
 // through the program's own way into a compile as the fuzz target does, and
 // prints the median time of one compile in microseconds. Without a process

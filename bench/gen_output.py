@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """gen_output.py TOOL FILE: a 64 KiB sample of what one tool prints while
 it works through a large build: messages the filter turns into records mixed
 with banners, progress lines and blank lines that it drops, with CR LF line

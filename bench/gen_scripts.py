@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the benchmark scripts for kora.
 
 gen_scripts.py realistic FILE [BYTES]  a large keymap in the style of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_lsp SCRIPT CHANGES: the language server on a large script. Prints
 // four figures on one line: the median in-process compile time of the
 // script (microseconds), the median time from a one-character change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_peak PROGRAM [ARG...]: runs the program with the same standard
 // input and output and prints its peak resident memory in KiB on standard
 // error, as measured by the kernel for that one process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_ratio RUNS COMMAND BASELINE: runs the two commands in turn, RUNS
 // times each after one warm-up run each, and prints their median wall times
 // in milliseconds, the ratio of the medians, the ratio of the median

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_repeat FILE BYTES: writes FILE again and again to standard output
 // until BYTES bytes are out, so a long tool output needs no file on disk.
 // It writes large blocks, so it moves bytes as fast as cat does.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DIN=file -DOUT=file.gz -P gzip.cmake: the file compressed at the
 # highest level, without its name and time, so equal inputs give equal bytes
 # (what Debian wants of manual pages and changelogs).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, and the Debian package made from it.
 # Every destination is relative, so the whole install lands under the prefix
 # (or DESTDIR plus the prefix) and nothing outside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASCII letters without regard to the locale: the programs read and write
 // bytes of a fixed character set, so case folding touches A-Z and a-z only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX file helpers the programs share: writing a whole block, and finding
 // a name in a directory without regard to ASCII case.
 #pragma once

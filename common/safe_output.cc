@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/safe_output.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file safely. The new bytes go into a temporary file beside the
 // old one, which is renamed over it once complete and synced, so the name
 // holds either the old file or the new one, never a part of either, and no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three standard descriptors, made safe to rely on.
 #pragma once
 

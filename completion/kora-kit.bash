@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Bash completion for the programs of the Kora kit. Installed once as
 # completions/kora, with a link of that name for every other program, so
 # bash-completion finds it whichever program is completed first. It needs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kora_words: the words of the script language as the compiler's own tables
 // hold them, for the editor files (and anything else that must not keep a
 // copy that can drift).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line converters, one per filter: hrcfilt (the kit's resource compiler
 // HRC), prcfilt (the platform resource compiler RC) and libfilt (the
 // import-library builder). Each picks out the lines that carry a message and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame the three filters share: it reads a tool's output, cuts it into
 // lines for the filter's converter, and writes the message stream (the
 // signature, what the converter puts, the end record) in blocks of 32000

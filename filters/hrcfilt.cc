@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hrcfilt: the messages of the kit's resource compiler HRC, read on standard
 // input, as a message stream on standard output.
 #include "converters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libfilt: the messages of the import-library builder, read on standard
 // input, as a message stream on standard output.
 #include "converters.h"

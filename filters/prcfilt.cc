@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // prcfilt: the messages of the platform resource compiler RC, read on
 // standard input, as a message stream on standard output.
 #include "converters.h"

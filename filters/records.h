@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the converters write and how they read a line: the two records, a
 // number in the tool's text, a prefix test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system_io.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filters' Io on this system: file descriptors 0 and 1 and the heap.
 #pragma once
 

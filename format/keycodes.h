@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key codes: how a key token and the modifiers written before it become
 // the 16-bit code the configuration file carries. Shared by the compiler
 // and the reader of its files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration file's layout and its code sequences: what the compiler
 // writes and what a reader of the file checks, defined once for both.
 #pragma once

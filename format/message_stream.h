@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message stream that the filters write and msgview reads: the
 // signature, then records that name a file or carry a message at a line and
 // column, then the end record. Numbers are little-endian.

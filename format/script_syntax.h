@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a reader of a configuration file needs of the script language to
 // write a binding back as a script: the reserved words, and the characters
 // that name keys of their own. The compiler's terminals are checked against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one filter's frame and converter in-process on arbitrary input, fed
 // in pieces of varying size, and checks the stream around the records: the
 // signature first and the end record last.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiles arbitrary script bytes in-process, through the program's own way
 // into a compile: any input must end in a summary or one of the compiler's
 // stops, never in a crash, a hang or a leak.

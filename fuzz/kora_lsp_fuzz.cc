@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to an initialized server as a client's stream: any
 // input must be answered with well-framed JSON, never a crash, a hang or a
 // leak.

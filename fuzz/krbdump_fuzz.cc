@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads arbitrary bytes as a configuration file: a fault with its offset,
 // or a script and a page, never a crash.
 #include <cstddef>

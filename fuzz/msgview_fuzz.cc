@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads arbitrary bytes as a message stream: a verdict, never a crash. The
 // same bytes fed in pieces give the same messages and the same verdict, and
 // no printed line holds a control byte other than the tab.

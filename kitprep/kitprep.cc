@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kitprep.h"
 
 #include <algorithm>

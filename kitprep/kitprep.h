@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kitprep, the installation configurator: run once after the compiler kit has
 // been copied to disk, it writes the default configuration files of the kit's
 // linker and compiler into the kit's bin directory and has every help file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kitprep.h"
 
 int main(int argc, char** argv) { return kitprep::KitprepMain(argc, argv); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few system services the configurator needs, behind one small interface
 // so that the rest of kitprep reads the same on any system and a test can link
 // another implementation in its place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configurator's system services on a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>

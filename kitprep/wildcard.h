@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wildcard name matching: the kit's file names match ignoring ASCII case.
 #pragma once
 

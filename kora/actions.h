@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sixteen semantic actions, in the order of their numbers. Each takes
 // the compile, reads ShiftedToken and the shared state, and returns a
 // message (counted as an error and reported at the shifted token) or null.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A growable block of bytes, the storage of the name table and the code
 // generator. Each buffer belongs to one phase, which alone calls these
 // functions on it.

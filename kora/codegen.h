@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte code of commands and macros: the code of the key assignment or macro
 // body being compiled, and the parameter of the call being compiled.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state of one compile: every phase keeps its own plain struct, defined
 // in its header, and one Compile owns them all, so a test can run any number
 // of compiles in one process and nothing survives from one to the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics: what the compiler prints, the error lines and their count,
 // the action messages and the fatal stops. Beside the printed text it keeps
 // a list of what was reported, for programs that show errors at their place

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compiler's driver: command line, loading the script, preparing the
 // configuration file, the one way into a compile, the summary line and the
 // exit code, and what becomes of the configuration image.

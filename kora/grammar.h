@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script grammar, written once as data, and the canonical LR(0)
 // automaton derived from it. The derivation runs when the compiler is built
 // (the table generator writes its result as data); the compiler itself

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key codes and the key binding tables.
 #pragma once
 

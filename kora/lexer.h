@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lexer: turns the script text into terminals, one at a time, without
 // copying any token text. It owns the text and the line number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kora: compiles a key-binding and macro script into an editor
 // configuration file.
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Name table: interned names, symbols, the growable buffers and the
 // built-in command vocabulary.
 #pragma once

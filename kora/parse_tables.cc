@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parse automaton as the table generator wrote it.
 #include <iterator>
 

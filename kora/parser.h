@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LR(0) parse engine: shifts whenever the look-ahead allows it, reduces
 // by the state's default rule otherwise, and runs the actions of the logged
 // reductions at the next shift.

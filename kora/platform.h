@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few services of the operating system that the compiler uses: finding
 // a file by name, reading the script, and the time of day. The configuration
 // file is written through common/safe_output.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Syntax error repair: at a token the parser cannot take, tries inserting a
 // terminal before it, reading it as another terminal and deleting it, each
 // in a silent trial parse, and goes on with the change that gets furthest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grammar's symbols and actions by number: the terminals the lexer
 // delivers, the nonterminals the parse tables name, and the semantic actions
 // the rules run. A leaf header, shared by the grammar, the table generator,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table generator: derives the parse automaton from the grammar and
 // writes it as C++ data, which the compiler is built with.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration file: key tables and their code laid out as one image.
 #pragma once
 

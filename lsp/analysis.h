@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the server knows about one document: the compiler's messages and
 // the warnings only the server gives, the tokens, and the script's
 // structure (macros, key assignments, command names). This is the one

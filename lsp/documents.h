@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open documents: their text, and the mapping between byte offsets and the
 // protocol's positions (line, and column in UTF-16 code units).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message framing of the protocol: a header block of "Name: value" lines
 // ended by an empty line, then exactly Content-Length bytes of body.
 #pragma once

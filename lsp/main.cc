@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kora-lsp: serves the language server protocol on standard input and
 // output until the client sends "exit" or closes the input.
 #include <unistd.h>

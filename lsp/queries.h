@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The answers to the requests about a document's content: completion,
 // hover, definition, references and the outline.
 #pragma once

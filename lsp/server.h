@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The language server: reads framed JSON-RPC messages, keeps the open
 // documents, compiles each on every change and answers the requests.
 #pragma once

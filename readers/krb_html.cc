@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "krb_html.h"
 
 #include <algorithm>

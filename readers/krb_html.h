@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keymap of a configuration file as one self-contained HTML page.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a configuration file back: every check of its layout, and the
 // bindings it holds as a script that compiles to the same bindings.
 #pragma once

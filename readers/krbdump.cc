@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // krbdump: checks a configuration file and prints its bindings as a script
 // that compiles to the same bindings, or as a picture of the keymap.
 #include <csignal>

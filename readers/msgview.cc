@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // msgview: prints a message stream from standard input as lines that
 // editors read as a list of errors.
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the filters' message stream: the signature, then records naming a
 // file or carrying a message at a line and column, then the end record. The
 // reader takes the stream piece by piece as it arrives and keeps only the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filters with input of every byte value and with standard input and
 // output that fail, close, crawl or are non-blocking: the exact stream and
 // exit status 0, or exit status 1 once a write has failed.

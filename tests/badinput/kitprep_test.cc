@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kitprep with directories it cannot read or search, and with directories and
 // files that vanish while it runs.
 #include <sys/stat.h>

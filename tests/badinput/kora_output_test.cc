@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kora's configuration file against an attacker and a fault injector: links
 // planted or swapped by another user, names that are no regular files, the
 // script as its own output, concurrent compiles, signals at random moments,

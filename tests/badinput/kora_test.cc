@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kora on the worst scripts that fit its 65520-byte limit, and with output
 // files that cannot be written: each case gives its exact messages, exit
 // code and configuration file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // msgview's command line: --help and --version answer on standard output;
 // any other argument is a usage error that reads no input.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readers on files and streams that cannot be read: one message on
 // standard error, exit code 1, nothing on standard output.
 #include <cstdint>

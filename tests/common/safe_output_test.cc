@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The safe replace of an output file against planted links, files that are
 // no regular files, unwritable files and directories, signals and faults.
 // Each case runs in a child process (as root, or as nobody where

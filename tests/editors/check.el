@@ -1,4 +1,5 @@
 ;;; check.el --- what the Emacs checks share  -*- lexical-binding: t -*-
+;; SPDX-License-Identifier: MIT
 ;; Failures are collected with `check-expect' or `check-fail';
 ;; `check-finish' writes them to $REPORT, one a line, and ends Emacs with 0
 ;; when there are none, else 1.

@@ -1,3 +1,4 @@
+" SPDX-License-Identifier: MIT
 " What the Vim and Neovim checks share: failures are collected with
 " CheckExpect or added to g:check_failures; CheckFinish writes them to
 " $REPORT, one a line, and ends the editor with 0 when there are none.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the editor checks: the install checks' helpers (arguments,
 # scratch directory, fail and skip), the kit installed into a scratch
 # prefix whose programs come first on PATH, and a scratch directory of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Emacs runs `compile' on a script with three errors and visits them with
 # `next-error' (compile_check.el).
 source "$(dirname "$0")/common.sh"

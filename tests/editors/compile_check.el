@@ -1,4 +1,5 @@
 ;;; compile_check.el --- M-x compile and next-error on each script  -*- lexical-binding: t -*-
+;; SPDX-License-Identifier: MIT
 ;; Opens each script of $SCRIPTS (in $SCRATCH), checks that krs-mode is
 ;; chosen, runs `compile' with the mode's `compile-command' and visits the
 ;; errors with `next-error': exactly the three errors, each in the buffer of

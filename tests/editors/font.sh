@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # krs-mode is chosen for scripts and highlights a table of cases
 # (font_check.el).
 source "$(dirname "$0")/common.sh"

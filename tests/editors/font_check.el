@@ -1,4 +1,5 @@
 ;;; font_check.el --- what krs-mode highlights  -*- lexical-binding: t -*-
+;; SPDX-License-Identifier: MIT
 ;; krs-mode is chosen for .krs files (in either letter case) and highlights
 ;; each case of the table as the compiler reads the text. Failures go to
 ;; $REPORT.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every kind of line kora prints, from real runs (file stops, an abandoned
 # compile, a clean one), read by the editor: Vim's and Neovim's
 # `:compiler kora` (lines_check.vim) or Emacs' compilation mode with

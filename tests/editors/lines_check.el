@@ -1,4 +1,5 @@
 ;;; lines_check.el --- kora's lines in a compilation buffer  -*- lexical-binding: t -*-
+;; SPDX-License-Identifier: MIT
 ;; Shows kora's lines ($LINES_DIR/kora.out) in a compilation buffer with
 ;; krs-mode's entries loaded: the places found are the messages of
 ;; $EXPECTED (lines "file|line|text") that name a file, with their lines

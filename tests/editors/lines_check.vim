@@ -1,3 +1,4 @@
+" SPDX-License-Identifier: MIT
 " Reads kora's lines ($LINES_DIR/kora.out) with :compiler kora and checks
 " the quickfix list against $EXPECTED (lines "file|line|text"): banner,
 " usage text and the ordinary summary are dropped.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Vim and Neovim run :make on a script with three errors (make_check.vim);
 # the first argument after the trees is the editor, vim or nvim.
 source "$(dirname "$0")/common.sh"

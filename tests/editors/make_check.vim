@@ -1,3 +1,4 @@
+" SPDX-License-Identifier: MIT
 " Opens each script of $SCRIPTS (in $SCRATCH), runs :make and checks the
 " quickfix list: exactly the three errors, each in the buffer of the script,
 " at its line and with its text; :cnext visits them in turn. Also checks

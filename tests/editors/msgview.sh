@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # msgview's lines for streams from all three filters load into the editor's
 # list of errors with the right entries: each positioned message opens its
 # file (which exists) at its line; a message of no file is a message

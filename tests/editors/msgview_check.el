@@ -1,4 +1,5 @@
 ;;; msgview_check.el --- msgview's lines in a compilation buffer  -*- lexical-binding: t -*-
+;; SPDX-License-Identifier: MIT
 ;; Shows msgview's output for each filter ($SCRATCH/hrc.out, ...) in a
 ;; compilation buffer with krs-mode's entries loaded, and visits every error
 ;; with `next-error': exactly the messages of $EXPECTED that have a file,

@@ -1,3 +1,4 @@
+" SPDX-License-Identifier: MIT
 " Loads msgview's output for each filter ($SCRATCH/hrc.out, ...) into the
 " quickfix list with the default 'errorformat' and checks the entries
 " against $EXPECTED (lines "stream|file|line|text"); each entry with a file

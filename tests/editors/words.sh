@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The word lists of the installed Vim syntax file and Emacs mode are the
 # compiler's own tables, as kora_words prints them: every word, no other,
 # in the table's order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built programs, run as processes through pipes.
 #include "support/process.h"
 #include "support/stream_records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame, tested once, through libfilt's converter: a line
 // "Warning<n>:<t>" comes out as NF(<n>) TX(1, <t>), so the records show what
 // each line was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libfilt's converter: the table of line cases.
 #include "line_cases.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One table of cases per filter: input lines, processed in order in one run,
 // and the records that must come out between the signature and MsgEnd.
 // Each case runs with LF line ends and with CR LF line ends.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the install checks: the arguments (source and build tree), a
 # scratch directory removed on exit, and the run of every installed program.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed bash completion: bash-completion loads
 # completions/PROGRAM when PROGRAM is first completed, so each program's file
 # must register that program; then each case below sets the words of a

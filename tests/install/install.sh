@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `cmake --install` puts exactly the expected files under a prefix, with
 # relative destinations only, and the installed programs run from there.
 source "$(dirname "$0")/common.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # lintian finds nothing of level error or warning in the Debian package.
 # Informational tags are printed but allowed: the hardening ones depend on
 # the flags a packager builds with (dpkg-buildflags), not on this tree.

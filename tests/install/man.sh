@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every manual page renders without a single warning, has the sections of
 # its kind, and refers only to pages that exist.
 source "$(dirname "$0")/common.sh"

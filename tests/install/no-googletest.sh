@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Without GoogleTest the tree still configures, builds and installs the
 # programs, says once that the tests are not built, and leaves ctest one
 # test that fails with that reason rather than a suite that passes empty.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `cpack -G DEB` makes a package that holds the install tree below /usr;
 # unpacked into a scratch root its programs run, and dpkg installs it into
 # a scratch root of its own and removes it without leaving a file behind.

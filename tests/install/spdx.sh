@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tools/add-spdx on a scratch git tree of one file of each kind: the line
 # goes first, or below a first line that must stay first, in the comment
 # form of the file's language; a second run changes nothing; --check lists

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed Vim files detect a script, load without errors and
 # highlight what the compiler reads (see vim_check.vim).
 source "$(dirname "$0")/common.sh"

@@ -1,3 +1,4 @@
+" SPDX-License-Identifier: MIT
 " Loads the installed Vim files on a script and checks what they highlight.
 " Run by vim.sh as: vim -es -N -u NONE -i NONE -S vim_check.vim
 " with $VIMFILES (the installed vimfiles), $SCRIPT (a script to open),

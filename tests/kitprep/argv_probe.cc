@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for the converter and records how it was started: every element of
 // its argument vector, argv[0] included, in brackets on a line of its own,
 // appended to argv.log in the current directory. It says "(bookmake)" on

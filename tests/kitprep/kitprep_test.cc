@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kitprep run against kit layouts in temporary directories: each scenario is a
 // layout, a command line, and the standard output, standard error, exit code
 // and files that must come out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the tests of the name table, key tables, byte code and
 // writer: bytes as hex text, and whole runs of the compiler on files.
 #pragma once

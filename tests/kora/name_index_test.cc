@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InternName finds names through an index of the pool's tails; these tests
 // hold it to the plain scan of the pool it stands for, on names chosen to
 // catch an index that is off: tails of longer names, letter case, first

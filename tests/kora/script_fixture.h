@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the compiler over a script held in memory, through the program's own
 // way into a compile, so tests need no files for the script itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the server publishes for a script: the compiler's messages at their
 // tokens, and what only the server says.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs Emacs in batch mode with eglot and the client script against kora-lsp.
 #   emacs.sh SERVER CLIENT.el
 # Exit code 77 when Emacs or eglot is not installed.

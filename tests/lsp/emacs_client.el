@@ -1,4 +1,5 @@
 ;;; emacs_client.el --- Emacs' eglot drives kora-lsp -*- lexical-binding: t -*-
+;; SPDX-License-Identifier: MIT
 ;; Opens a script with errors, checks the published diagnostics, completes
 ;; a command name and finds a macro's definition; exits 0 when everything
 ;; holds, 1 with the reason.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs Neovim headless with the client script against kora-lsp.
 #   neovim.sh SERVER CLIENT.lua
 # Exit code 77 when Neovim is not installed.

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: MIT
 -- Neovim's own language client drives kora-lsp: open a script with errors,
 -- check the published diagnostics, complete a command name and find a
 -- macro's definition. Exits 0 when everything holds, 1 with the reason.

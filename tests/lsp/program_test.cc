@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kora-lsp as a program: its options, its exit codes, and byte streams no
 // client would send.
 #include <random>

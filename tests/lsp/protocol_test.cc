@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The protocol as a client sees it: life cycle, documents, every request,
 // and the answer to every kind of bad input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A server driven in-process: messages go in as framed bytes, and what the
 // server sends comes back parsed, in order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keymap page of the example keymap in a real browser: headless
 // Chromium loads it without a console message, every binding of the file is
 // in the document once, and a screenshot shows a drawing.

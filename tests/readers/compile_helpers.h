@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the reader tests share: compiling a script with the compiler in this
 // process, and reading the file back.
 #pragma once

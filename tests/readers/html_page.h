@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading back what the keymap page holds: attribute values as a browser
 // or the page itself gives them.
 #pragma once

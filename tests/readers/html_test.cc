@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keymap page as text: what it draws for a file and how it writes the
 // file's text.
 #include "krb_html.h"

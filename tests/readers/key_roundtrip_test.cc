@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every key code the compiler can write comes back from krbdump in a form
 // the compiler turns into the same bytes, wherever the key stands: bound in
 // the main table or a sub-table, or leading to a sub-table of its own.

@@ -1,3 +1,4 @@
+" SPDX-License-Identifier: MIT
 " Vim compiler file
 " Compiler: kora, the Kora key-binding and macro script compiler
 " Maintainer: The Kora Authors

@@ -1,3 +1,4 @@
+" SPDX-License-Identifier: MIT
 " Vim filetype plugin file
 " Language: Kora key-binding and macro scripts (.krs)
 " Maintainer: The Kora Authors
