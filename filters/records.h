@@ -3,8 +3,12 @@
 // number in the tool's text, a prefix test.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "format/message_stream.h"
 #include "frame.h"
@@ -47,6 +51,49 @@ inline std::uint16_t ReadNumber(const char* p) {
     ++p;
   }
   return negative ? static_cast<std::uint16_t>(0u - value) : value;
+}
+
+// Calls `found` with each position of `byte` in [p, end), first to last,
+// until it returns true; returns whether one did. Sixteen bytes at a time
+// with SSE2, the loads inside [p, end): a line is short, and one pass over
+// it costs less than a library call per byte found.
+template <typename Found>
+inline bool ForEachByte(const char* p, const char* end, char byte, Found found) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i wanted = _mm_set1_epi8(byte);
+    auto each = [&](const char* at, unsigned mask) {
+      for (; mask != 0; mask &= mask - 1) {
+        if (found(at + std::countr_zero(mask))) return true;
+      }
+      return false;
+    };
+    auto matches = [&](const char* at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
+    };
+    for (; end - p > 16; p += 16) {
+      if (each(p, matches(p))) return true;
+    }
+    // The last sixteen bytes, less those already looked at.
+    const char* last = end - 16;
+    return each(last, matches(last) & (~0u << (p - last)));
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == byte && found(p)) return true;
+  }
+  return false;
+}
+
+// The first `byte` in [p, end), or nullptr.
+inline const char* FirstByte(const char* p, const char* end, char byte) {
+  const char* first = nullptr;
+  ForEachByte(p, end, byte, [&](const char* at) {
+    first = at;
+    return true;
+  });
+  return first;
 }
 
 // True when the zero-terminated `s` begins with the zero-terminated `prefix`
