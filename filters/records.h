@@ -15,9 +15,27 @@
 
 namespace filters {
 
+// The free bytes of the output half when more than `count` are free, so a
+// record of `count` bytes can be written at once without filling it; else
+// nullptr, and the record goes through Put piece by piece.
+inline char* RoomFor(Frame& frame, std::int32_t count) {
+  return count >= 0 &&
+                 static_cast<std::uint32_t>(count) <
+                     static_cast<std::uint32_t>(frame.out_buffer + kBlockSize - frame.out_next)
+             ? frame.out_next
+             : nullptr;
+}
+
 // A MsgNewFile record: the kind byte, the `length` bytes of the name, a byte 0.
 inline void PutNewFile(Frame& frame, const char* name, std::int32_t length) {
   const char kind = static_cast<char>(kora::kMsgNewFile);
+  if (char* out = length >= 0 ? RoomFor(frame, length + 2) : nullptr) {
+    out[0] = kind;
+    std::memcpy(out + 1, name, static_cast<std::size_t>(length));
+    out[length + 1] = 0;
+    frame.out_next += length + 2;
+    return;
+  }
   Put(frame, &kind, 1);
   Put(frame, name, length);
   const char zero = 0;
@@ -31,8 +49,15 @@ inline void PutText(Frame& frame, std::uint16_t line_number, const char* text,
                     const char* text_end) {
   const char head[5] = {static_cast<char>(kora::kMsgText), static_cast<char>(line_number & 0xFF),
                         static_cast<char>(line_number >> 8), 1, 0};
+  const auto length = static_cast<std::int32_t>(text_end - text) + 1;
+  if (char* out = length >= 1 ? RoomFor(frame, 5 + length) : nullptr) {
+    std::memcpy(out, head, 5);
+    std::memcpy(out + 5, text, static_cast<std::size_t>(length));
+    frame.out_next += 5 + length;
+    return;
+  }
   Put(frame, head, 5);
-  Put(frame, text, static_cast<std::int32_t>(text_end - text) + 1);
+  Put(frame, text, length);
 }
 
 // A number as the tools write it: white space (as C's isspace) skipped, one
