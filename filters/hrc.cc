@@ -25,9 +25,9 @@ void ConvertLine(Converter& self, Frame& frame, const char* line, std::size_t le
   });
   if (colon_space && !colon_space_hyphen) {
     // A positioned message; the word before the first space is not used.
-    if (StartsWith(line, "Syntax:")) return;        // the usage line
-    const char* name = std::strchr(line, ' ') + 1;  // ": " holds a space
-    const char* name_end = std::strchr(name, ' ');
+    if (StartsWith(line, "Syntax:")) return;                // the usage line
+    const char* name = FirstByte(line, line_end, ' ') + 1;  // ": " holds a space
+    const char* name_end = FirstByte(name, line_end, ' ');
     if (name_end == nullptr) return;  // no space after the name: nothing
     last_file.Announce(frame, name, static_cast<std::int32_t>(name_end - name));
     // The text begins after the line's first colon: a drive letter in the
