@@ -164,7 +164,9 @@ int RunFilter(Frame& frame, Converter& converter) {
         convert(converter, frame, frame.in_next, length);
         *end = kept;
       }
-      frame.in_next = stop + 1;
+      // The line feed of a CR LF would end an empty line, which yields
+      // nothing: it is passed over here.
+      frame.in_next = stop + 1 + (*stop == '\r' && stop + 1 != in_end && stop[1] == '\n');
       continue;
     }
     if (stop != frame.in_next) {

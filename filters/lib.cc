@@ -18,7 +18,7 @@ void ConvertLine(Converter&, Frame& frame, const char* line, std::size_t length)
   std::int32_t name_length;
   const char* colon;
   if (StartsWith(line, kSystemError)) {
-    colon = std::strchr(line, ':');
+    colon = FirstByte(line, line + length, ':');
     if (colon == nullptr) return;  // no colon: nothing
     name = line;
     name_length = 0;
@@ -30,7 +30,7 @@ void ConvertLine(Converter&, Frame& frame, const char* line, std::size_t length)
       name = line + sizeof kError - 1;
     else
       return;
-    colon = std::strchr(name, ':');
+    colon = FirstByte(name, line + length, ':');
     if (colon == nullptr) return;  // no colon after the prefix: nothing
     name_length = static_cast<std::int32_t>(colon - name);
   }

@@ -11,16 +11,16 @@ void Reset(Converter& self) { static_cast<PrcConverter&>(self).last_file.Clear()
 
 void ConvertLine(Converter& self, Frame& frame, const char* line, std::size_t length) {
   LastFile& last_file = static_cast<PrcConverter&>(self).last_file;
-  bool marker = false;
-  for (const char* p = std::strchr(line, ')'); p != nullptr && !marker; p = std::strchr(p + 1, ')'))
-    marker = StartsWith(p, ") :") || StartsWith(p, ") RC:");
+  const bool marker = ForEachByte(line, line + length, ')', [](const char* p) {
+    return StartsWith(p, ") :") || StartsWith(p, ") RC:");
+  });
   if (!marker) return;
-  const char* paren = std::strchr(line, '(');
+  const char* paren = FirstByte(line, line + length, '(');
   if (paren == nullptr) return;  // a marker but no "(": nothing
   last_file.Announce(frame, line, static_cast<std::int32_t>(paren - line));
   // The text begins after the line's first colon (the markers hold one): a
   // drive letter in the name moves it.
-  PutText(frame, ReadNumber(paren + 1), std::strchr(line, ':') + 1, line + length);
+  PutText(frame, ReadNumber(paren + 1), FirstByte(line, line + length, ':') + 1, line + length);
 }
 
 }  // namespace

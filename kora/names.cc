@@ -285,11 +285,17 @@ std::string_view PoolNameView(const Compile& c, std::uint16_t offset) {
   return PoolText(c.names, offset);
 }
 
-std::uint8_t NameHash(std::string_view name) {
+namespace {
+
+constexpr std::uint8_t HashOfName(std::string_view name) {
   unsigned sum = 0;
   for (char ch : name) sum += static_cast<unsigned char>(ch) | 0x20u;
   return static_cast<std::uint8_t>(sum % kSymbolChains);
 }
+
+}  // namespace
+
+std::uint8_t NameHash(std::string_view name) { return HashOfName(name); }
 
 namespace {
 
@@ -300,15 +306,21 @@ constexpr std::uint64_t kHashStart = 0xcbf29ce484222325u;
 constexpr std::uint64_t kHashStep = 0x100000001b3u;
 constexpr std::size_t kFirstSlots = 8192;  // the vocabulary's 2607 tails, a third full
 
-std::uint64_t HashStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kHashStep; }
+constexpr std::uint64_t HashStep(std::uint64_t hash, std::uint8_t byte) {
+  return (hash ^ byte) * kHashStep;
+}
 
 // From the tag alone, so a larger table can take the slots over as they are.
+constexpr std::size_t SlotIn(std::size_t slots, std::uint32_t tag) {
+  return static_cast<std::size_t>((tag * 0x9e3779b97f4a7c15u) >> 40) & (slots - 1);
+}
 std::size_t SlotOf(const TailIndex& index, std::uint32_t tag) {
-  return static_cast<std::size_t>((tag * 0x9e3779b97f4a7c15u) >> 40) & (index.slots.size() - 1);
+  return SlotIn(index.slots.size(), tag);
 }
 
 // True when the tails at two pool positions have one key.
-bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b, std::size_t length) {
+constexpr bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b,
+                        std::size_t length) {
   if (pool[a] != pool[b]) return false;
   for (std::size_t i = 1; i < length; ++i) {
     if (common::AsciiLower(static_cast<char>(pool[a + i])) !=
@@ -318,21 +330,43 @@ bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b, std::size_
   return true;
 }
 
-// Records a tail unless its key is already there, at a lower offset.
-void AddTail(TailIndex& index, const std::uint8_t* pool, std::size_t at, std::size_t length,
-             std::uint64_t hash) {
+// Records a tail unless its key is already there, at a lower offset:
+// `slots` is any table of TailIndex::Slot whose size is a power of two.
+template <typename Slots>
+constexpr void AddTailTo(Slots& slots, std::size_t& filled, const std::uint8_t* pool,
+                         std::size_t at, std::size_t length, std::uint64_t hash) {
   const auto tag = static_cast<std::uint32_t>(hash);
-  const std::size_t mask = index.slots.size() - 1;
-  for (std::size_t s = SlotOf(index, tag);; s = (s + 1) & mask) {
-    TailIndex::Slot& slot = index.slots[s];
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t s = SlotIn(slots.size(), tag);; s = (s + 1) & mask) {
+    TailIndex::Slot& slot = slots[s];
     if (slot.length == 0) {
       slot =
           TailIndex::Slot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)};
-      ++index.filled;
+      ++filled;
       return;
     }
     if (slot.tag == tag && slot.length == length && SameTail(pool, slot.offset, at, length)) return;
   }
+}
+
+// Every tail of the names that end between `start` and `used`, in pool
+// order; returns the position after the last such name.
+template <typename Slots>
+constexpr std::size_t AddTailsTo(Slots& slots, std::size_t& filled, const std::uint8_t* pool,
+                                 std::size_t start, std::size_t used) {
+  for (std::size_t end = start; end < used; ++end) {
+    if (pool[end] != 0) continue;
+    std::uint64_t rest = kHashStart;
+    for (std::size_t at = end; at-- > start;) {
+      // A looked-up name's first letter is lowered before it is compared,
+      // so a tail that begins with a capital is never found: not indexed.
+      if (pool[at] < 'A' || pool[at] > 'Z')
+        AddTailTo(slots, filled, pool, at, end - at, HashStep(rest, pool[at]));
+      rest = HashStep(rest, common::AsciiLower(pool[at]));
+    }
+    start = end + 1;
+  }
+  return start;
 }
 
 void ResetTails(TailIndex& index, std::size_t slots) {
@@ -364,22 +398,8 @@ void IndexPool(NameTable& names) {
       index.slots[s] = slot;
     }
   }
-  const std::uint8_t* pool = names.NamePool.block.data();
-  std::size_t start = index.covered;
-  for (std::size_t end = start; end < used; ++end) {
-    if (pool[end] != 0) continue;
-    std::uint64_t rest = kHashStart;
-    for (std::size_t at = end; at-- > start;) {
-      // A looked-up name's first letter is lowered before it is compared,
-      // so a tail that begins with a capital is never found: not indexed.
-      if (pool[at] < 'A' || pool[at] > 'Z')
-        AddTail(index, pool, at, end - at, HashStep(rest, pool[at]));
-      rest = HashStep(rest,
-                      static_cast<std::uint8_t>(common::AsciiLower(static_cast<char>(pool[at]))));
-    }
-    start = end + 1;
-  }
-  index.covered = start;
+  index.covered =
+      AddTailsTo(index.slots, index.filled, names.NamePool.block.data(), index.covered, used);
 }
 
 // The scan of the pool for the name: the first position that holds the
@@ -586,7 +606,7 @@ std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t coun
   return offset;
 }
 
-void InitNameTable(Compile& c) {
+void InitNameTablePlain(Compile& c) {
   NameTable& names = c.names;
   ResetBuffer(names.CodeStore, kCodeStoreSize);
   ResetBuffer(names.NamePool, kNamePoolSize);
@@ -603,6 +623,117 @@ void InitNameTable(Compile& c) {
     symbol->kind = kCommandTable[row].kind;
     symbol->value = static_cast<std::uint16_t>(row);
   }
+}
+
+namespace {
+
+// What InitNameTablePlain leaves in the pool, the tail index and the
+// symbols, worked out when the compiler is built, the same way: each
+// name is looked for in its chain, then through the tail index (brought
+// up to the pool's end first), and stored when new. A symbol's chain link
+// is its position among the symbols, -1 for none.
+constexpr std::size_t kImagePoolBytes = 4096;
+
+struct BuiltinImage {
+  std::array<std::uint8_t, kImagePoolBytes> pool{};
+  std::size_t used = 1;  // byte 0 is the empty name
+  std::size_t capacity = kNamePoolSize;
+  std::array<TailIndex::Slot, kFirstSlots> tails{};
+  std::size_t filled = 0;
+  std::size_t covered = 0;
+  std::size_t symbols = 0;
+  std::array<std::uint16_t, kCommandCount> names{};
+  std::array<std::int16_t, kCommandCount> next{};
+  std::array<std::int16_t, kSymbolChains> heads{};
+};
+
+constexpr bool ImageTextIs(const BuiltinImage& m, std::size_t offset, std::string_view name) {
+  if (m.used - offset < name.size() + 1 || m.pool[offset + name.size()] != 0) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (common::AsciiLower(static_cast<char>(m.pool[offset + i])) != common::AsciiLower(name[i]))
+      return false;
+  }
+  return true;
+}
+
+constexpr std::uint16_t ImageIntern(BuiltinImage& m, std::string_view name) {
+  m.covered = AddTailsTo(m.tails, m.filled, m.pool.data(), m.covered, m.used);
+  const auto first = static_cast<std::uint8_t>(common::AsciiLower(name[0]));
+  std::uint64_t hash = kHashStart;
+  for (std::size_t i = name.size(); i-- > 1;)
+    hash = HashStep(hash, static_cast<std::uint8_t>(common::AsciiLower(name[i])));
+  const auto tag = static_cast<std::uint32_t>(HashStep(hash, first));
+  for (std::size_t s = SlotIn(m.tails.size(), tag); m.tails[s].length != 0;
+       s = (s + 1) & (m.tails.size() - 1)) {
+    const TailIndex::Slot& slot = m.tails[s];
+    if (slot.tag == tag && slot.length == name.size() && m.pool[slot.offset] == first &&
+        ImageTextIs(m, slot.offset, name))
+      return slot.offset;
+  }
+  const std::size_t offset = m.used;
+  const std::size_t needed = offset + name.size() + 1;
+  if (m.capacity < needed) m.capacity = std::min(m.capacity + needed, kBufferLimit);
+  for (std::size_t i = 0; i < name.size(); ++i)
+    m.pool[offset + i] = static_cast<std::uint8_t>(name[i]);
+  m.pool[offset] = first;
+  m.used = needed;
+  return static_cast<std::uint16_t>(offset);
+}
+
+constexpr BuiltinImage BuildBuiltinImage() {
+  BuiltinImage m;
+  m.heads.fill(-1);
+  for (const CommandRow& row : kCommandRows) {
+    const std::string_view name = row.name;
+    std::int16_t& head = m.heads[HashOfName(name)];
+    bool known = false;
+    for (std::int16_t at = head; at >= 0 && !known; at = m.next[at])
+      known = ImageTextIs(m, m.names[at], name);
+    if (known) continue;
+    m.names[m.symbols] = ImageIntern(m, name);
+    m.next[m.symbols] = head;
+    head = static_cast<std::int16_t>(m.symbols++);
+  }
+  return m;
+}
+
+constexpr BuiltinImage kBuiltinImage = BuildBuiltinImage();
+// Every row has its own symbol, so a symbol's position is its row; the
+// index never grew past its first size.
+static_assert(kBuiltinImage.symbols == kCommandCount);
+static_assert(2 * kBuiltinImage.used <= kFirstSlots);
+
+}  // namespace
+
+void InitNameTable(Compile& c) {
+  const BuiltinImage& m = kBuiltinImage;
+  NameTable& names = c.names;
+  ResetBuffer(names.CodeStore, kCodeStoreSize);
+  ResetBuffer(names.NameStack, 2 * kNameStackEntries);
+  GrowableBuffer& pool = names.NamePool;
+  // A pool that grew keeps room for the limit, as GrowBuffer leaves it.
+  if (m.capacity > kNamePoolSize && pool.block.capacity() < kBufferLimit)
+    pool.block.reserve(kBufferLimit);
+  pool.block.assign(m.pool.begin(), m.pool.begin() + m.used);
+  pool.block.resize(m.capacity);
+  pool.used = static_cast<std::uint16_t>(m.used);
+  pool.capacity = static_cast<std::uint16_t>(m.capacity);
+  names.tails.slots.assign(m.tails.begin(), m.tails.end());
+  names.tails.filled = m.filled;
+  names.tails.covered = m.covered;
+  names.symbols.clear();
+  for (std::size_t row = 0; row < kCommandCount; ++row) {
+    names.symbols.push_back(
+        Symbol{m.names[row], kCommandTable[row].kind, static_cast<std::uint16_t>(row), nullptr});
+  }
+  for (std::size_t row = 0; row < kCommandCount; ++row) {
+    if (m.next[row] >= 0) names.symbols[row].next = &names.symbols[m.next[row]];
+  }
+  for (std::size_t chain = 0; chain < kSymbolChains; ++chain)
+    names.SymbolTable[chain] = m.heads[chain] < 0 ? nullptr : &names.symbols[m.heads[chain]];
+  names.symbol_at.clear();
+  names.symbols_known = 0;
+  names.exact = ExactNames{};
 }
 
 }  // namespace kora

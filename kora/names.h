@@ -137,7 +137,11 @@ std::uint16_t PopName(Compile& c);
 std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t count);
 
 // Sets up the name table with the built-in commands; called once per compile
-// before the parse.
+// before the parse. It copies what InitNameTablePlain leaves, built once.
 void InitNameTable(Compile& c);
+
+// The same by interning every built-in command name, the way the table is
+// defined.
+void InitNameTablePlain(Compile& c);
 
 }  // namespace kora

@@ -187,5 +187,97 @@ TEST(NameIndex, SecondInitialisationStartsAfresh) {
   ExpectSameAsScan(c, scanned, {"oBar", "fooBar", "oBar"});
 }
 
+// Everything InitNameTable sets up, with each symbol link as a position
+// among the symbols, so two tables can be compared field by field.
+struct TableState {
+  std::vector<std::uint8_t> pool, code, stack;
+  std::uint16_t pool_used, pool_capacity, code_used, code_capacity, stack_used, stack_capacity;
+  std::vector<std::uint64_t> tails;  // tag, offset and length of every slot
+  std::size_t tails_filled, tails_covered;
+  std::vector<std::int64_t> symbols;  // name, kind, value and next of each symbol
+  std::vector<std::int64_t> heads;
+  std::size_t symbol_at, symbols_known, exact_slots, exact_bytes, exact_filled;
+
+  bool operator==(const TableState&) const = default;
+};
+
+std::int64_t Position(const Compile& c, const Symbol* symbol) {
+  for (std::size_t i = 0; i < c.names.symbols.size(); ++i) {
+    if (&c.names.symbols[i] == symbol) return static_cast<std::int64_t>(i);
+  }
+  return symbol == nullptr ? -1 : -2;
+}
+
+TableState StateOf(const Compile& c) {
+  const NameTable& n = c.names;
+  TableState s;
+  s.pool = n.NamePool.block;
+  s.code = n.CodeStore.block;
+  s.stack = n.NameStack.block;
+  s.pool_used = n.NamePool.used;
+  s.pool_capacity = n.NamePool.capacity;
+  s.code_used = n.CodeStore.used;
+  s.code_capacity = n.CodeStore.capacity;
+  s.stack_used = n.NameStack.used;
+  s.stack_capacity = n.NameStack.capacity;
+  for (const TailIndex::Slot& slot : n.tails.slots)
+    s.tails.push_back(std::uint64_t{slot.tag} << 32 | std::uint64_t{slot.offset} << 16 |
+                      slot.length);
+  s.tails_filled = n.tails.filled;
+  s.tails_covered = n.tails.covered;
+  for (const Symbol& symbol : n.symbols) {
+    s.symbols.insert(s.symbols.end(), {symbol.name, static_cast<std::int64_t>(symbol.kind),
+                                       symbol.value, Position(c, symbol.next)});
+  }
+  for (const Symbol* head : n.SymbolTable) s.heads.push_back(Position(c, head));
+  s.symbol_at = n.symbol_at.size();
+  s.symbols_known = n.symbols_known;
+  s.exact_slots = n.exact.slots.size();
+  s.exact_bytes = n.exact.bytes.size();
+  s.exact_filled = n.exact.filled;
+  return s;
+}
+
+// Leaves every part of the table used: names, symbols, remembered
+// lookups, code and the name stack.
+void UseTable(Compile& c, int seed) {
+  std::mt19937 random(seed);
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    const int length = 1 + static_cast<int>(random() % 12);
+    for (int j = 0; j < length; ++j) name.push_back("aBcDeFgH_9"[random() % 10]);
+    const std::uint16_t offset = PushName(c, name);
+    SymbolAt(c, offset);
+    PopName(c);
+  }
+  const std::uint8_t bytes[] = {1, 2, 3};
+  AppendCode(c, bytes, sizeof bytes);
+  LookupSymbol(c, "CursorDown")->kind = SymbolKind::Code;
+}
+
+// InitNameTable copies an image that the plain interning built once; the
+// table it leaves must be the plain one, byte for byte, whatever the
+// compile before left behind.
+TEST(NameIndex, CopiedVocabularyIsThePlainOne) {
+  Compile plain;
+  InitNameTablePlain(plain);
+  const TableState expected = StateOf(plain);
+  ASSERT_EQ(kCommandCount, expected.symbols.size() / 4);
+  Compile copied;
+  for (int round = 0; round < 3; ++round) {
+    InitNameTable(copied);
+    ASSERT_TRUE(expected == StateOf(copied)) << "round " << round;
+    // Both go on alike from there.
+    Compile again;
+    InitNameTablePlain(again);
+    UseTable(again, round);
+    UseTable(copied, round);
+    ASSERT_TRUE(StateOf(again) == StateOf(copied)) << "round " << round;
+  }
+  // A used table set up the plain way is the same again too.
+  InitNameTablePlain(copied);
+  EXPECT_TRUE(expected == StateOf(copied));
+}
+
 }  // namespace
 }  // namespace kora
