@@ -39,4 +39,34 @@ TEST(Printable, ControlBytesAsOctalTheRestAsTheyAre) {
   EXPECT_EQ("kept: \\037!", appended);
 }
 
+// Long texts are looked at eight bytes at a time: every byte value at every
+// place of a text of 1 to 24 bytes, among plain letters, tabs or bytes above
+// 0x7F, is shown as a byte-by-byte escaping shows it.
+TEST(Printable, EveryByteAtEveryPlaceOfALongText) {
+  auto plain = [](const std::string& raw) {
+    std::string out;
+    for (char ch : raw) {
+      const auto byte = static_cast<unsigned char>(ch);
+      if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+        char octal[5];
+        std::snprintf(octal, sizeof octal, "\\%03o", byte);
+        out += octal;
+      } else {
+        out += ch;
+      }
+    }
+    return out;
+  };
+  for (char filler : {'a', '\t', '\xa0'}) {
+    for (std::size_t length = 1; length <= 24; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        for (int byte = 0; byte < 256; ++byte) {
+          std::string raw(length, filler);
+          raw[at] = static_cast<char>(byte);
+          ASSERT_EQ(plain(raw), common::Printable(raw)) << length << " " << at << " " << byte;
+        }
+      }
+    }
+  }
+}
 }  // namespace
