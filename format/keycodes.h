@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ascii.h"
 
@@ -20,6 +22,7 @@ inline constexpr std::uint8_t kAltModifier = 4;
 // Keys that are not plain characters have codes from here on.
 inline constexpr std::uint16_t kExtendedKeyBase = 14000;
 inline constexpr std::uint16_t kFunctionKeyBase = 14111;  // F1 is 14112
+inline constexpr int kFunctionKeyCount = 12;
 
 struct KeyName {
   const char* name;
@@ -78,7 +81,7 @@ inline int FunctionKeyNumber(std::string_view text) {
   for (std::size_t i = 1; i < text.size(); ++i) {
     if (!IsKeyDigit(static_cast<unsigned char>(text[i]))) return 0;
     n = n * 10 + (text[i] - '0');
-    if (n > 12) return 0;
+    if (n > kFunctionKeyCount) return 0;
   }
   return n;
 }
@@ -89,6 +92,15 @@ inline bool SameKeyName(std::string_view text, const char* name) {
     if (common::AsciiLower(text[i]) != name[i]) return false;
   }
   return i == text.size() && name[i] == 0;
+}
+
+// Every key name a script may write: the named keys in table order, then
+// F1 to F12.
+inline std::vector<std::string> KeyNameWords() {
+  std::vector<std::string> words;
+  for (const KeyName& row : kKeyNameTable) words.emplace_back(row.name);
+  for (int n = 1; n <= kFunctionKeyCount; ++n) words.push_back("F" + std::to_string(n));
+  return words;
 }
 
 // The key code of a key token's text with the modifiers written before it;

@@ -460,12 +460,7 @@ const BuiltinCommand* FindBuiltin(std::string_view name) {
 }
 
 const std::vector<std::string>& KeyNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    for (const kora::KeyName& key : kora::kKeyNameTable) all.emplace_back(key.name);
-    for (int n = 1; n <= 12; ++n) all.push_back("F" + std::to_string(n));
-    return all;
-  }();
+  static const std::vector<std::string> names = kora::KeyNameWords();
   return names;
 }
 

@@ -264,9 +264,7 @@ std::string ModifierPrefix(std::uint8_t mask) {
 
 const std::vector<std::string>& KeyTokens() {
   static const std::vector<std::string> tokens = [] {
-    std::vector<std::string> list;
-    for (const kora::KeyName& row : kora::kKeyNameTable) list.emplace_back(row.name);
-    for (int n = 1; n <= 12; ++n) list.push_back("F" + std::to_string(n));
+    std::vector<std::string> list = kora::KeyNameWords();
     for (char ch = 'a'; ch <= 'z'; ++ch) list.emplace_back(1, ch);
     for (char ch = 'A'; ch <= 'Z'; ++ch) list.emplace_back(1, ch);
     for (char ch = '0'; ch <= '9'; ++ch) list.emplace_back(1, ch);
