@@ -26,13 +26,13 @@ complete_line() {
     file=$1
     shift
     source "$file" || exit 1
-    spec=$(complete -p "$1") || exit 1
-    echo "$spec"
+    registration=$(complete -p "$1") || exit 1
+    echo "$registration"
     COMP_WORDS=("$@")
     COMP_CWORD=$(($# - 1))
     COMP_LINE="$*"
     COMP_POINT=${#COMP_LINE}
-    function=$(sed -n "s/.* -F \([^ ]*\) .*/\1/p" <<<"$spec")
+    function=$(sed -n "s/.* -F \([^ ]*\) .*/\1/p" <<<"$registration")
     "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort' _ "$file" "$@"
 }
@@ -42,10 +42,10 @@ complete_line() {
 for program in $programs; do
   [ -f "$completions/$program" ] || fail "no completion file for $program"
   out=$(complete_line "$completions/$program" "$program" "") || fail "$program: sourcing its file failed"
-  spec=${out%%$'\n'*}
-  [[ $spec == "complete "*"-F "*" $program" ]] || fail "$program is not registered by its own file: $spec"
+  registration=${out%%$'\n'*}
+  [[ $registration == "complete "*"-F "*" $program" ]] || fail "$program is not registered by its own file: $registration"
   if [ "$program" != kora-lsp ]; then
-    [[ $spec == *"-o filenames"* ]] || fail "$program completes without filename quoting: $spec"
+    [[ $registration == *"-o filenames"* ]] || fail "$program completes without filename quoting: $registration"
   fi
 done
 
