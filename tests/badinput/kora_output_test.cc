@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/link_swapper.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 
@@ -398,30 +399,14 @@ TEST(KoraOutput, SwappedLinkRace) {
   scratch.Write("T.KRS", kGood);
   struct stat secret_before;
   ASSERT_EQ(0, stat((scratch.path / "private/secret").c_str(), &secret_before));
-  const fs::path out = scratch.path / "shared/T.KRB";
-  const fs::path link = scratch.path / "shared/link";
-  const fs::path plain = scratch.path / "shared/plain";
-  const pid_t swapper = fork();
-  if (swapper == 0) {
-    for (unsigned i = 0;; ++i) {
-      if (i % 2 == 0) {
-        symlink("../private/secret", link.c_str());
-        lchown(link.c_str(), kOther, kOther);
-        rename(link.c_str(), out.c_str());
-      } else {
-        close(open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
-        rename(plain.c_str(), out.c_str());
-      }
-    }
-  }
+  LinkSwapper swapper(scratch.path / "shared/T.KRB", "../private/secret", kOther);
   int written = 0, refused = 0, other = 0;
   for (int round = 0; round < 200; ++round) {
     Outcome run =
         RunChild({.program = KORA_PROGRAM, .args = {"T", "shared/T"}, .dir = scratch.path});
     (run.exit_code == 0 ? written : run.exit_code == 2 ? refused : other)++;
   }
-  kill(swapper, SIGKILL);
-  waitpid(swapper, nullptr, 0);
+  swapper.Stop();
   struct stat secret_after;
   ASSERT_EQ(0, stat((scratch.path / "private/secret").c_str(), &secret_after));
   EXPECT_EQ(std::optional<std::string>("secret"), scratch.Read("private/secret"));

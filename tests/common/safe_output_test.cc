@@ -5,6 +5,7 @@
 // permissions matter), so that a hang is seen as one and a signal ends only
 // the child.
 #include "common/safe_output.h"
+#include "support/link_swapper.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -740,22 +741,7 @@ TEST(SafeOutput, SwappedLinkRaceNeverReachesTheTarget) {
   if (!IsRoot()) GTEST_SKIP() << "plants a link of another user: run as root";
   Tree tree;
   const fs::path out = tree.root / "shared/out";
-  const fs::path link = tree.root / "shared/link";
-  const fs::path plain = tree.root / "shared/plain";
-  pid_t swapper = fork();
-  if (swapper == 0) {
-    for (unsigned i = 0;; ++i) {
-      if (i % 2 == 0) {
-        symlink("../private/secret", link.c_str());
-        lchown(link.c_str(), kOther, kOther);
-        rename(link.c_str(), out.c_str());
-      } else {
-        int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) close(fd);
-        rename(plain.c_str(), out.c_str());
-      }
-    }
-  }
+  kora_test::LinkSwapper swapper(out, "../private/secret", kOther);
   int ready = 0, refused = 0;
   for (int round = 0; round < 400; ++round) {
     SafeOutput output;
@@ -766,8 +752,7 @@ TEST(SafeOutput, SwappedLinkRaceNeverReachesTheTarget) {
       ++refused;
     }
   }
-  kill(swapper, SIGKILL);
-  waitpid(swapper, nullptr, 0);
+  swapper.Stop();
   EXPECT_EQ(std::optional<std::string>("secret"), ReadFile(tree.root / "private/secret"));
   EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
   EXPECT_GT(refused, 0);  // the race was run
