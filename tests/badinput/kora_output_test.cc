@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/kora_texts.h"
 #include "support/link_swapper.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -46,11 +47,6 @@ const std::string kWritten = "No errors, No warnings, 1 lines, T sec.\n";
 const std::string kFailed =
     "Error T.KRS 1: Undefined symbol 'NOSUCH'.\n1 Error, No warnings, 1 lines, T sec.\n";
 constexpr std::size_t kGoodSize = 99;  // the file kGood gives
-
-std::string WithoutTime(const std::string& out) {
-  return std::regex_replace(out, std::regex("(\\d+ hr )?(\\d+ min )?\\d+\\.\\d\\d sec\\."),
-                            "T sec.");
-}
 
 std::string CantCreate(const std::string& name) {
   return "Can't create new file " + name + ".\n" + kUsage;
@@ -297,7 +293,7 @@ TEST_P(OutputNames, ExactOutcome) {
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(0, run.signal);
   EXPECT_EQ(c.exit_code, run.exit_code);
-  EXPECT_EQ(kBanner + c.out, WithoutTime(run.out));
+  EXPECT_EQ(kBanner + c.out, MaskTime(run.out));
   for (const After& a : c.after) {
     const fs::path at = a.path.starts_with("/") ? fs::path(a.path) : scratch.path / a.path;
     const fs::file_status st = fs::symlink_status(at);
@@ -552,7 +548,7 @@ TEST_P(ScriptsThatAreNoFiles, ReadToTheirEnd) {
   }
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(c.exit_code, run.exit_code);
-  EXPECT_EQ(kBanner + c.out, WithoutTime(run.out));
+  EXPECT_EQ(kBanner + c.out, MaskTime(run.out));
   EXPECT_EQ(c.exit_code == 0, scratch.Read("T.KRB").has_value());
 }
 

@@ -6,6 +6,8 @@
 // the child.
 #include "common/safe_output.h"
 #include "support/link_swapper.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -79,25 +81,18 @@ void NullDevice(const fs::path& at) { mknod(at.c_str(), S_IFCHR | 0666, makedev(
 //   shared/   01777 (sticky, world-writable), as /tmp
 //   private/  0700, holding "secret", which only root may see
 //   home/     owned by nobody, holding nothing yet
+// The tree lies where uid 65534 can reach it, so that an unprivileged case
+// is refused for the reason it tests and not for a directory it cannot enter.
 struct Tree {
-  fs::path root;
+  kora_test::ScratchDir scratch{kora_test::ScratchDir::Reach::Everyone};
+  fs::path root = scratch.path;
   Tree() {
-    std::string pattern = (fs::temp_directory_path() / "safe-output-XXXXXX").string();
-    root = mkdtemp(pattern.data());
-    chmod(root.c_str(), 0755);
     MakeDir(root / "open", 0777);
     MakeDir(root / "shared", 01777);
     MakeDir(root / "private", 0700);
     WriteFile(root / "private/secret", "secret", 0600);
     MakeDir(root / "home", 0755, kNobody);
   }
-  ~Tree() {
-    std::error_code ignored;
-    for (const char* dir : {"ro", "home"}) chmod((root / dir).c_str(), 0755);
-    fs::remove_all(root, ignored);
-  }
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
 
   // The temporaries left anywhere in the tree.
   std::vector<std::string> Leftovers() const {

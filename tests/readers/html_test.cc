@@ -23,11 +23,14 @@ std::string PageOf(const std::string& script, const std::string& name = "T.KRB")
 
 TEST(HtmlPage, EveryBindingOfTheExampleOnceAndNothingFetched) {
   std::ifstream in(KORA_EXAMPLES "/default.krs", std::ios::binary);
+  ASSERT_TRUE(in);
   const Bytes bytes = CompileScript(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_FALSE(bytes.empty());
   const Image image = Read(bytes);
   const std::string page = HtmlPage("DEFAULT.KRB", image);
-  EXPECT_EQ(DumpLines(Heading("DEFAULT.KRB", image) + DumpScript(image)),
-            AttributeValues(page, "data-binding"));
+  const auto lines = DumpLines(Heading("DEFAULT.KRB", image) + DumpScript(image));
+  ASSERT_GT(lines.size(), 100u);
+  EXPECT_EQ(lines, AttributeValues(page, "data-binding"));
   for (const char* outside : {"<script", "http:", "https:", "url(", "@import", " src=", "<link"}) {
     EXPECT_EQ(std::string::npos, page.find(outside)) << outside;
   }
