@@ -63,6 +63,7 @@ bool ExpectSameDecisions(std::string_view text, int trial_length = kTrialLength)
     EXPECT_EQ(Describe(plain.decisions[i]), Describe(fast.decisions[i]))
         << "repair " << i << " of " << where;
   }
+  EXPECT_FALSE(plain.remembered) << "the plain search used the fast one's memory: " << where;
   EXPECT_EQ(plain.result, fast.result) << where;
   EXPECT_EQ(plain.errors, fast.errors) << where;
   EXPECT_EQ(plain.printed, fast.printed) << where;
@@ -254,13 +255,20 @@ TEST(RepairSearch, RememberedDecisionsLookBelowTheTop) {
 TEST(RepairSearch, NestingsNearTheStackLimitDecideAlike) {
   const char* const tails[] = {"x; y z END", "x y",  "",        ";",
                                "CTRL- ''",   "x(1,", "END END", "x; END; END ''"};
+  bool overflowed = false;
   for (int depth = 140; depth <= 200; ++depth) {
     for (const char* tail : tails) {
       std::string text = "a : ";
       for (int i = 0; i < depth; ++i) text += "BEGIN ";
       ExpectSameDecisions(text + tail);
+      if (depth == 200 && !overflowed) {
+        overflowed =
+            kora::Run(text + tail, false, kTrialLength).printed.find("Parser Stack Overflow.") !=
+            std::string::npos;
+      }
     }
   }
+  EXPECT_TRUE(overflowed) << "no nesting filled the stack";
 }
 
 // The fast search handles trial lengths up to the usual one; the others go
