@@ -14,8 +14,6 @@ namespace kora {
 
 namespace {
 
-constexpr char kInvalidKey[] = "Invalid key.";
-constexpr char kKeyRedefinition[] = "Redefinition of key.";
 constexpr char kNothingDefined[] = "Nothing defined";
 constexpr char kTooManyTables[] = "Too many key tables.";
 constexpr char kFormsLast[] = "Key forms must end the key sequence.";

@@ -12,6 +12,10 @@
 
 namespace kora {
 
+// The key messages other programs recognise in the compiler's reports.
+inline constexpr char kInvalidKey[] = "Invalid key.";
+inline constexpr char kKeyRedefinition[] = "Redefinition of key.";
+
 struct Compile;
 
 // Table 0 is the main table; sub-tables are 1 to kMaxTableNumber.

@@ -17,9 +17,6 @@ namespace lsp {
 
 namespace {
 
-constexpr char kInvalidKey[] = "Invalid key.";
-constexpr char kKeyRedefinition[] = "Redefinition of key.";
-constexpr char kTooLarge[] = "File %s larger than 64K.";
 constexpr char kNestedComment[] =
     "'/*' inside a comment: comments do not nest, the comment ends at the first '*/'.";
 constexpr char kBoundFirst[] = "The key sequence is bound here first.";
@@ -418,13 +415,13 @@ class EarlierBinding {
 // Adds what the compiler knows but does not print: the earlier binding of a
 // redefined key, the text of an invalid key.
 void Enrich(Finding& finding, EarlierBinding& earlier, std::string_view document) {
-  if (finding.message == kKeyRedefinition) {
+  if (finding.message == kora::kKeyRedefinition) {
     if (const KeyAssignment* first = earlier.For(finding.range))
       finding.related.push_back(Related{first->keys, kBoundFirst});
-  } else if (finding.message == kInvalidKey && finding.range.end > finding.range.start) {
+  } else if (finding.message == kora::kInvalidKey && finding.range.end > finding.range.start) {
     const std::string_view key =
         document.substr(finding.range.start, finding.range.end - finding.range.start);
-    finding.message = std::string(kInvalidKey) + " '" + std::string(key) + "' names no key.";
+    finding.message = std::string(kora::kInvalidKey) + " '" + std::string(key) + "' names no key.";
   }
 }
 
@@ -468,8 +465,10 @@ bool SameName(std::string_view a, std::string_view b) { return common::SameIgnor
 
 Analysis Analyze(std::string_view document, const std::string& file_name) {
   Analysis analysis;
-  if (document.size() > kMaxScriptBytes) {
-    std::string message = kTooLarge;
+  if (document.size() > static_cast<std::size_t>(kora::kMaxScriptLength)) {
+    // The compiler's own stop, without its line end.
+    std::string message = kora::kTooLarge;
+    message.pop_back();
     message.replace(message.find("%s"), 2, file_name);
     analysis.findings.push_back(Finding{ByteRange{0, 0}, Severity::kError, message, {}});
     return analysis;

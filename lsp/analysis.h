@@ -91,9 +91,6 @@ struct Analysis {
   std::vector<KeyAssignment> assignments;
 };
 
-// The largest script the compiler takes.
-inline constexpr std::size_t kMaxScriptBytes = 65520;
-
 // Compiles the document in memory (nothing is read or written) and
 // collects what the features need. `file_name` is the name the compiler's
 // messages print.
