@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The configurator's system services on a POSIX system.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,10 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "common/files.h"
 #include "common/standard_streams.h"
 #include "platform.h"
 #include "wildcard.h"
@@ -72,15 +72,10 @@ bool close_text_file(TextFile& file) {
 
 std::vector<std::string> find_files(std::string_view pattern, EntryKind kind) {
   std::vector<std::string> names;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (MatchesPattern(name, pattern) && IsKind(entry->d_name, kind)) names.emplace_back(name);
+  for (std::string& name : common::ListDirectory("")) {
+    if (MatchesPattern(name, pattern) && IsKind(name.c_str(), kind))
+      names.push_back(std::move(name));
   }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
   return names;
 }
 

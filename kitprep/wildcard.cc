@@ -5,12 +5,6 @@
 
 namespace kitprep {
 
-namespace {
-
-char FoldCase(char c) { return common::AsciiLower(c); }
-
-}  // namespace
-
 // Greedy match that backtracks only to the most recent '*': each later '*'
 // can take over whatever an earlier one would have had to take.
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
@@ -20,8 +14,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_n = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || common::AsciiLower(pattern[p]) ==
+                                                               common::AsciiLower(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {

@@ -26,12 +26,11 @@ std::string Hex(unsigned value) {
 
 bool IsIdentifier(std::string_view name) {
   if (name.empty()) return false;
-  auto letter = [](char ch) {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
-  };
-  if (!letter(name[0])) return false;
+  auto letter = [](unsigned char ch) { return common::IsAsciiLetter(ch) || ch == '_'; };
+  if (!letter(static_cast<unsigned char>(name[0]))) return false;
   for (char ch : name) {
-    if (!letter(ch) && !(ch >= '0' && ch <= '9')) return false;
+    const auto byte = static_cast<unsigned char>(ch);
+    if (!letter(byte) && !common::IsAsciiDigit(byte)) return false;
   }
   for (std::string_view keyword : kora::kKeywords) {
     if (common::SameIgnoringCase(keyword, name)) return false;
