@@ -276,7 +276,7 @@ TrialResult TryTerminalsFast(FastSearch& f, Stream& stream, int bias) {
 
 // Whether the fast search may decide: the tables bound how far any trial
 // can grow the stack, and that stays below the limit.
-bool FastSearchApplies(const Compile& c, int* saved_top) {
+bool FastSearchApplies(const Compile& c) {
   const ParseTables& t = Tables();
   const Parser& p = c.parser;
   const int limit = c.repair.TrialLength;
@@ -285,7 +285,6 @@ bool FastSearchApplies(const Compile& c, int* saved_top) {
   if (limit < 1 || limit > kTrialLength || p.LogEnd + 1 >= kMaxChain) return false;
   int top = p.Top;
   for (int i = 1; i <= p.LogEnd; ++i) top += t.RuleLength[p.ReductionLog[i].rule] - 1;
-  *saved_top = top;
   return top + (limit + 1) * (t.ReductionGrowth + 1) < kStackLimit;
 }
 
@@ -427,9 +426,7 @@ bool RepairSyntaxError(Compile& c) {
   r.SavedShifted = c.parser.ShiftedToken;
   BeginTrials(c);
 
-  int saved_top = 0;
-  RepairDecision decision =
-      FastSearchApplies(c, &saved_top) ? FastDecision(c) : Choose(PlainSearch(c));
+  RepairDecision decision = FastSearchApplies(c) ? FastDecision(c) : Choose(PlainSearch(c));
   EndTrials(c, r.SavedShifted);
   RewindLexer(c, r.SavedToken, r.SavedLine);
   if (r.decisions != nullptr) r.decisions->push_back(decision);
