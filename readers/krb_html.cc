@@ -348,9 +348,9 @@ struct Page {
           std::string(b.forms == 3 ? "also with Ctrl and in upper case" : "also in upper case") +
           "\">" + (b.forms == 3 ? "^" : "@") + "</span>";
     }
-    out += "<div class=\"slot bound\" data-binding=\"" + Escape(b.line) + "\" title=\"" +
-           Escape(b.line) + "\">" + key + forms + "<span class=\"cmd\">" +
-           Escape(Shortened(*b.calls)) + "</span></div>";
+    const std::string line = Escape(b.line);
+    out += "<div class=\"slot bound\" data-binding=\"" + line + "\" title=\"" + line + "\">" + key +
+           forms + "<span class=\"cmd\">" + Escape(Shortened(*b.calls)) + "</span></div>";
   }
 
   void Keyboard(std::size_t t, std::uint8_t mask) {
@@ -407,16 +407,17 @@ struct Page {
         const KeyEntry& k = image.tables[t][e];
         if (Places()[k.key].cap >= 0) continue;
         if (k.sub_table >= 0) {
+          // The keys that lead to the sub-table: its path, worked out above.
+          const std::string shown = Escape(path[static_cast<std::size_t>(k.sub_table)]);
           items += "<li><a href=\"#table-" + std::to_string(k.sub_table) + "\" data-prefix=\"" +
-                   Escape((t == 0 ? "" : path[t] + " + ") + KeyText(k.key)) + "\"><code>" +
-                   Escape((t == 0 ? "" : path[t] + " + ") + KeyText(k.key)) +
-                   " + \u2026</code></a> (table " + std::to_string(k.sub_table) + ")</li>\n";
+                   shown + "\"><code>" + shown + " + \u2026</code></a> (table " +
+                   std::to_string(k.sub_table) + ")</li>\n";
           continue;
         }
         const Binding& b = bindings[static_cast<std::size_t>(binding_of[t][e])];
         if (b.index != static_cast<int>(e)) continue;
-        items += "<li data-binding=\"" + Escape(b.line) + "\"><code>" + Escape(b.line) +
-                 "</code></li>\n";
+        const std::string line = Escape(b.line);
+        items += "<li data-binding=\"" + line + "\"><code>" + line + "</code></li>\n";
       }
     }
     out +=
