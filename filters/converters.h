@@ -29,7 +29,7 @@ struct LastFile {
         std::memcmp(name, text, static_cast<std::size_t>(size)) == 0)
       return;
     PutNewFile(frame, text, size);
-    std::memcpy(name, text, static_cast<std::size_t>(size));
+    CopyShort(name, text, static_cast<std::size_t>(size));
     length = size;
   }
 };

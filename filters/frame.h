@@ -42,6 +42,10 @@ inline constexpr std::uint32_t kBufferSize = 2 * kBlockSize;
 // The characters of a line that reach the converter; the rest are dropped.
 inline constexpr std::size_t kLineLimit = 132;
 
+// A line's first 16 bytes can be read wherever it lies: in the input half,
+// which the output half follows, or in the frame's own line.
+static_assert(kBufferSize - kBlockSize >= 16 && kLineLimit + 1 >= 16);
+
 // The state of one run. RunFilter sets every field but `io` afresh, so one
 // frame may run any number of times.
 struct Frame {
@@ -51,7 +55,6 @@ struct Frame {
   char* in_buffer = nullptr;       // the one buffer; its first half holds input
   char* out_buffer = nullptr;      // in_buffer + kBlockSize: the output half
   std::uint32_t in_length = 0;     // bytes the last read put in the input half
-  char* in_next = nullptr;         // the next input byte to hand out
   char* out_next = nullptr;        // the next free byte of the output half
   char line[kLineLimit + 1] = {};  // the line being assembled, then a byte 0
   char* line_end = nullptr;        // the next free position in `line`
@@ -66,7 +69,12 @@ struct Converter {
   // One line of `length` characters, without its line end, followed by a
   // byte 0; a line holds no byte 0 of its own. An empty line yields nothing
   // in any filter, so the frame passes only lines of one character or more.
+  // The 16 bytes from the line's start can be read even when the line is
+  // shorter (those past its byte 0 mean nothing).
   void (*line)(Converter& self, Frame& frame, const char* line, std::size_t length);
+  // Reads the whole input and hands its lines to `line`: CutLines<line>
+  // (line_cutter.h), built with the converter's own line function.
+  void (*cut_lines)(Converter& self, Frame& frame);
 };
 
 // Converts all of standard input into one message stream on standard
@@ -76,6 +84,10 @@ struct Converter {
 // feeding the filter is not stopped, but nothing more is written. A read or
 // write that would block waits and goes on.
 int RunFilter(Frame& frame, Converter& converter);
+
+// Reads the next block of input into the input half. Returns the count of
+// bytes read, 0 at the end of the input: a failed read ends it too.
+std::uint32_t Refill(Frame& frame);
 
 // Put for bytes that fill the output half: writes each full half out.
 void PutSplit(Frame& frame, const char* bytes, std::int32_t count);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "converters.h"
+#include "line_cutter.h"
 
 namespace filters {
 
@@ -13,20 +14,21 @@ const char kSystemError[] = "DOS-reported error";
 // Nothing is remembered from line to line.
 void Reset(Converter&) {}
 
-void ConvertLine(Converter&, Frame& frame, const char* line, std::size_t length) {
+[[gnu::always_inline]] inline void ConvertLine(Converter&, Frame& frame, const char* line,
+                                               std::size_t length) {
   const char* name;
   std::int32_t name_length;
   const char* colon;
-  if (StartsWith(line, kSystemError)) {
+  if (StartsWith(line, line + length, kSystemError)) {
     colon = FirstByte(line, line + length, ':');
     if (colon == nullptr) return;  // no colon: nothing
     name = line;
     name_length = 0;
   } else {
     // Nothing is trimmed: a space after the prefix is part of the name.
-    if (StartsWith(line, kWarning))
+    if (StartsWith(line, line + length, kWarning))
       name = line + sizeof kWarning - 1;
-    else if (StartsWith(line, kError))
+    else if (StartsWith(line, line + length, kError))
       name = line + sizeof kError - 1;
     else
       return;
@@ -40,6 +42,6 @@ void ConvertLine(Converter&, Frame& frame, const char* line, std::size_t length)
 
 }  // namespace
 
-LibConverter::LibConverter() : Converter{Reset, ConvertLine} {}
+LibConverter::LibConverter() : Converter{Reset, ConvertLine, CutLines<ConvertLine>} {}
 
 }  // namespace filters

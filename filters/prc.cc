@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "converters.h"
+#include "line_cutter.h"
 
 namespace filters {
 
@@ -9,10 +10,12 @@ namespace {
 
 void Reset(Converter& self) { static_cast<PrcConverter&>(self).last_file.Clear(); }
 
-void ConvertLine(Converter& self, Frame& frame, const char* line, std::size_t length) {
+[[gnu::always_inline]] inline void ConvertLine(Converter& self, Frame& frame, const char* line,
+                                               std::size_t length) {
   LastFile& last_file = static_cast<PrcConverter&>(self).last_file;
-  const bool marker = ForEachByte(line, line + length, ')', [](const char* p) {
-    return StartsWith(p, ") :") || StartsWith(p, ") RC:");
+  const char* const end = line + length;
+  const bool marker = ForEachByte(line, end, ')', [end](const char* p) {
+    return StartsWith(p, end, ") :") || StartsWith(p, end, ") RC:");
   });
   if (!marker) return;
   const char* paren = FirstByte(line, line + length, '(');
@@ -25,6 +28,6 @@ void ConvertLine(Converter& self, Frame& frame, const char* line, std::size_t le
 
 }  // namespace
 
-PrcConverter::PrcConverter() : Converter{Reset, ConvertLine} {}
+PrcConverter::PrcConverter() : Converter{Reset, ConvertLine, CutLines<ConvertLine>} {}
 
 }  // namespace filters

@@ -15,6 +15,33 @@
 
 namespace filters {
 
+// Copies `n` bytes, at most a line and its byte 0, from `from` to `to`: the
+// records are short, and a few overlapping loads and stores, none outside
+// either range, cost less than a library call.
+inline void CopyShort(char* to, const char* from, std::size_t n) {
+  auto move = [&](std::size_t at, auto word) {
+    std::memcpy(&word, from + at, sizeof word);
+    std::memcpy(to + at, &word, sizeof word);
+  };
+  struct Chunk {
+    char bytes[16];
+  };
+  if (n >= 16) {
+    for (std::size_t at = 0; at + 16 < n; at += 16) move(at, Chunk{});
+    move(n - 16, Chunk{});
+  } else if (n >= 8) {
+    move(0, std::uint64_t{});
+    move(n - 8, std::uint64_t{});
+  } else if (n >= 4) {
+    move(0, std::uint32_t{});
+    move(n - 4, std::uint32_t{});
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // The free bytes of the output half when more than `count` are free, so a
 // record of `count` bytes can be written at once without filling it; else
 // nullptr, and the record goes through Put piece by piece.
@@ -31,7 +58,7 @@ inline void PutNewFile(Frame& frame, const char* name, std::int32_t length) {
   const char kind = static_cast<char>(kora::kMsgNewFile);
   if (char* out = length >= 0 ? RoomFor(frame, length + 2) : nullptr) {
     out[0] = kind;
-    std::memcpy(out + 1, name, static_cast<std::size_t>(length));
+    CopyShort(out + 1, name, static_cast<std::size_t>(length));
     out[length + 1] = 0;
     frame.out_next += length + 2;
     return;
@@ -47,12 +74,24 @@ inline void PutNewFile(Frame& frame, const char* name, std::int32_t length) {
 // byte 0 at `text_end` and that byte.
 inline void PutText(Frame& frame, std::uint16_t line_number, const char* text,
                     const char* text_end) {
+  const auto length = static_cast<std::int32_t>(text_end - text) + 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The five bytes of the head as one word of eight, whose last three the
+    // text then covers: room for eight is asked for even when the text is
+    // shorter.
+    const std::uint64_t head = kora::kMsgText | std::uint64_t{line_number} << 8 | 1u << 24;
+    if (char* out = length >= 1 ? RoomFor(frame, 8 + length) : nullptr) {
+      std::memcpy(out, &head, 8);
+      CopyShort(out + 5, text, static_cast<std::size_t>(length));
+      frame.out_next += 5 + length;
+      return;
+    }
+  }
   const char head[5] = {static_cast<char>(kora::kMsgText), static_cast<char>(line_number & 0xFF),
                         static_cast<char>(line_number >> 8), 1, 0};
-  const auto length = static_cast<std::int32_t>(text_end - text) + 1;
   if (char* out = length >= 1 ? RoomFor(frame, 5 + length) : nullptr) {
     std::memcpy(out, head, 5);
-    std::memcpy(out + 5, text, static_cast<std::size_t>(length));
+    CopyShort(out + 5, text, static_cast<std::size_t>(length));
     frame.out_next += 5 + length;
     return;
   }
@@ -64,17 +103,15 @@ inline void PutText(Frame& frame, std::uint16_t line_number, const char* text,
 // sign, decimal digits up to the first non-digit; no digits give 0. The
 // result is the low 16 bits of the exact value, however many digits there are.
 inline std::uint16_t ReadNumber(const char* p) {
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  while (*p == ' ' || static_cast<unsigned char>(*p - '\t') <= '\r' - '\t') ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') {
     negative = *p == '-';
     ++p;
   }
   std::uint16_t value = 0;
-  while (*p >= '0' && *p <= '9') {
-    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
-    ++p;
-  }
+  for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+    value = static_cast<std::uint16_t>(value * 10u + digit);
   return negative ? static_cast<std::uint16_t>(0u - value) : value;
 }
 
@@ -111,6 +148,44 @@ inline bool ForEachByte(const char* p, const char* end, char byte, Found found) 
   return false;
 }
 
+// Where a line of at most 64 bytes holds `a` and where it holds `b`, in
+// one pass: bit i of `at_a` is set where the line's byte i is `a`, and so
+// for `b`. Sixteen bytes at a time with SSE2; the 16 bytes from a line's
+// start can always be read (Converter::line), and a shorter line's bits
+// beyond its end are cleared.
+inline void FindTwoBytes(const char* line, std::size_t length, char a, char b, std::uint64_t& at_a,
+                         std::uint64_t& at_b) {
+  at_a = 0;
+  at_b = 0;
+#if defined(__SSE2__)
+  const __m128i want_a = _mm_set1_epi8(a);
+  const __m128i want_b = _mm_set1_epi8(b);
+  auto mark = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+    at_a |= static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want_a))))
+            << at;
+    at_b |= static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want_b))))
+            << at;
+  };
+  if (length <= 16) {
+    mark(0);
+    const std::uint64_t inside = (std::uint64_t{1} << length) - 1;
+    at_a &= inside;
+    at_b &= inside;
+    return;
+  }
+  for (std::size_t at = 0; at + 16 < length; at += 16) mark(at);
+  mark(length - 16);  // the last sixteen bytes, some looked at twice
+#else
+  for (std::size_t i = 0; i < length; ++i) {
+    at_a |= std::uint64_t{line[i] == a} << i;
+    at_b |= std::uint64_t{line[i] == b} << i;
+  }
+#endif
+}
+
 // The first `byte` in [p, end), or nullptr.
 inline const char* FirstByte(const char* p, const char* end, char byte) {
   const char* first = nullptr;
@@ -121,11 +196,15 @@ inline const char* FirstByte(const char* p, const char* end, char byte) {
   return first;
 }
 
-// True when the zero-terminated `s` begins with the zero-terminated `prefix`
-// (case distinct).
-inline bool StartsWith(const char* s, const char* prefix) {
-  for (; *prefix != 0; ++s, ++prefix)
-    if (*s != *prefix) return false;  // also at the end of s
+// True when the `end - s` bytes at `s` begin with the characters of the
+// literal `prefix` (case distinct). The length is known at compile time:
+// the comparison is a few byte tests, most lines failing at the first.
+template <std::size_t N>
+inline bool StartsWith(const char* s, const char* end, const char (&prefix)[N]) {
+  if (end - s < static_cast<std::ptrdiff_t>(N - 1)) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    if (s[i] != prefix[i]) return false;
+  }
   return true;
 }
 

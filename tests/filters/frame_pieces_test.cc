@@ -7,8 +7,11 @@
 // and over-long lines, byte 0 and lines that cross reads of every size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "converters.h"
 #include "support/fake_io.h"
@@ -85,6 +88,63 @@ TEST(FramePieces, LinesInPlaceGiveTheAssembledStream) {
     ExpectSameStreams<filters::HrcConverter>(input, rng);
     ExpectSameStreams<filters::PrcConverter>(input, rng);
     ExpectSameStreams<filters::LibConverter>(input, rng);
+    if (HasFailure()) return;
+  }
+}
+
+// The plain way to cut lines, written from the rules alone: the input up to
+// its first byte 0, cut at each carriage return and line feed, each line's
+// first kLineLimit characters to the converter in a buffer of its own (with
+// the byte 0 behind them and sixteen bytes readable from the start), empty
+// lines passed over.
+void PlainCutLines(filters::Converter& converter, filters::Frame& frame) {
+  std::string input;
+  while (std::uint32_t n = filters::Refill(frame)) input.append(frame.in_buffer, n);
+  input = input.substr(0, input.find('\0'));
+  std::string line;
+  auto hand_over = [&] {
+    if (line.empty()) return;
+    const std::size_t length = std::min(line.size(), filters::kLineLimit);
+    std::vector<char> copy(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(length));
+    copy.resize(std::max<std::size_t>(length + 1, 16), '\0');
+    converter.line(converter, frame, copy.data(), length);
+    line.clear();
+  };
+  for (char c : input) {
+    if (c == '\r' || c == '\n')
+      hand_over();
+    else
+      line += c;
+  }
+  hand_over();
+}
+
+// Tool output with every control character and byte 0 strewn in.
+std::string WithControlCharacters(std::mt19937& rng, std::string text) {
+  for (int i = 0, n = static_cast<int>(rng() % 40); i < n && !text.empty(); ++i)
+    text.insert(rng() % text.size(), std::string(1, static_cast<char>(rng() % 14)));
+  return text;
+}
+
+template <class ConverterType>
+void ExpectSameAsPlainCut(const std::string& input, std::mt19937& rng) {
+  ConverterType converter;
+  FakeIoOptions pieces;
+  for (int i = 0; i < 5; ++i) pieces.read_pieces.push_back(1 + rng() % 40000);
+  const FakeRun run = RunFake(converter, input, pieces);
+  ConverterType plain_converter;
+  plain_converter.cut_lines = PlainCutLines;
+  const FakeRun plain = RunFake(plain_converter, input);
+  ASSERT_EQ(plain.out, run.out) << input.substr(0, 400);
+}
+
+TEST(FramePieces, LinesAreCutAsThePlainWayCutsThem) {
+  std::mt19937 rng(2027);
+  for (int round = 0; round < 60; ++round) {
+    const std::string input = WithControlCharacters(rng, ToolOutput(rng, 1 + rng() % 3000));
+    ExpectSameAsPlainCut<filters::HrcConverter>(input, rng);
+    ExpectSameAsPlainCut<filters::PrcConverter>(input, rng);
+    ExpectSameAsPlainCut<filters::LibConverter>(input, rng);
     if (HasFailure()) return;
   }
 }

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: MIT
 // hrcfilt's converter: the table of line cases.
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <string>
+
 #include "line_cases.h"
 
 namespace {
@@ -55,6 +60,52 @@ const std::vector<LineCase> kCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hrcfilt, LineTable, LineCasesOf<filters::HrcConverter>(kCases), CaseName);
+
+// The rule of a line, in string operations: what the converter must write
+// for `line`, with `last` the file name remembered.
+std::string ModelRecords(const std::string& line, std::string& last) {
+  auto starts = [&](const std::string& prefix) { return line.rfind(prefix, 0) == 0; };
+  const bool positioned =
+      line.find(": ") != std::string::npos && line.find(": -") == std::string::npos;
+  if (!positioned) return starts("Error") || starts("Illegal") ? NF(last) + TX(1, line) : "";
+  if (starts("Syntax:")) return "";
+  const std::size_t name = line.find(' ') + 1;
+  const std::size_t name_end = line.find(' ', name);
+  if (name_end == std::string::npos) return "";
+  std::string records;
+  const std::string file = line.substr(name, name_end - name);
+  if (last.empty() || file != last) records += NF(file);
+  last = file;
+  std::size_t p = name_end + 1;
+  while (p < line.size() && std::isspace(static_cast<unsigned char>(line[p]))) ++p;
+  const bool negative = p < line.size() && line[p] == '-';
+  if (p < line.size() && (line[p] == '-' || line[p] == '+')) ++p;
+  std::uint16_t number = 0;
+  for (; p < line.size() && std::isdigit(static_cast<unsigned char>(line[p])); ++p)
+    number = static_cast<std::uint16_t>(number * 10 + (line[p] - '0'));
+  if (negative) number = static_cast<std::uint16_t>(0 - number);
+  return records + TX(number, line.substr(line.find(':') + 1));
+}
+
+// Lines up to 64 characters are read through bit masks of their colons and
+// spaces, longer ones a byte at a time: lines of every length from pieces
+// that make and unmake positions must come out as the rule says.
+TEST(HrcfiltLines, EveryLengthAsTheRuleSays) {
+  const char* const pieces[] = {":", " ", "-", "a", "7", ": ", ": -", "Error ", "x.rc ", "\t"};
+  std::mt19937 rng(64);
+  LineCase c{"Generated", {}, ""};
+  std::string last;
+  for (int i = 0; i < 3000; ++i) {
+    std::string line;
+    const std::size_t length = 1 + rng() % 132;
+    while (line.size() < length) line += pieces[rng() % std::size(pieces)];
+    line.resize(length);
+    c.records += ModelRecords(line, last);
+    c.lines.push_back(line);
+  }
+  filters::HrcConverter hrc;
+  ExpectRecords(hrc, c);
+}
 
 // The remembered file name starts afresh on every run of the same converter.
 TEST(HrcfiltRuns, EachRunStartsWithEmptyLastName) {
