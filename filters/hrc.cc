@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "converters.h"

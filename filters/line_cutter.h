@@ -67,9 +67,10 @@ inline void Assemble(Frame& frame, const char* from, const char* to) {
 
 // Reads the input to its end and hands each line that holds a character to
 // `Line`, the function that is the converter's `line` (declared always
-// inline, so that the common call is built into the loop): a line that lies whole in the input half
-// where it lies, with a byte 0 put behind its first kLineLimit characters; a line cut by the end of
-// a read assembled in the frame's own line.
+// inline, so that the common call is built into the loop): a line that lies
+// whole in the input half where it lies, with a byte 0 put behind its first
+// kLineLimit characters; a line cut by the end of a read assembled in the
+// frame's own line.
 template <auto Line>
 void CutLines(Converter& converter, Frame& frame) {
   using line_cutter::Assemble;
