@@ -74,23 +74,20 @@ inline void PutNewFile(Frame& frame, const char* name, std::int32_t length) {
 // byte 0 at `text_end` and that byte.
 inline void PutText(Frame& frame, std::uint16_t line_number, const char* text,
                     const char* text_end) {
-  const auto length = static_cast<std::int32_t>(text_end - text) + 1;
+  // The head's five bytes are built as one number, its bytes in stream
+  // order whatever the machine's byte order, so they are stored at once.
+  const std::uint64_t head_word = kora::kMsgText | std::uint64_t{line_number} << 8 | 1u << 24;
+  char head[8];
   if constexpr (std::endian::native == std::endian::little) {
-    // The five bytes of the head as one word of eight, whose last three the
-    // text then covers: room for eight is asked for even when the text is
-    // shorter.
-    const std::uint64_t head = kora::kMsgText | std::uint64_t{line_number} << 8 | 1u << 24;
-    if (char* out = length >= 1 ? RoomFor(frame, 8 + length) : nullptr) {
-      std::memcpy(out, &head, 8);
-      CopyShort(out + 5, text, static_cast<std::size_t>(length));
-      frame.out_next += 5 + length;
-      return;
-    }
+    std::memcpy(head, &head_word, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) head[i] = static_cast<char>(head_word >> (8 * i));
   }
-  const char head[5] = {static_cast<char>(kora::kMsgText), static_cast<char>(line_number & 0xFF),
-                        static_cast<char>(line_number >> 8), 1, 0};
-  if (char* out = length >= 1 ? RoomFor(frame, 5 + length) : nullptr) {
-    std::memcpy(out, head, 5);
+  const auto length = static_cast<std::int32_t>(text_end - text) + 1;
+  // Room for eight is asked for, so the head goes out as one word whose
+  // last three bytes the text then covers.
+  if (char* out = length >= 1 ? RoomFor(frame, 8 + length) : nullptr) {
+    std::memcpy(out, head, 8);
     CopyShort(out + 5, text, static_cast<std::size_t>(length));
     frame.out_next += 5 + length;
     return;
