@@ -8,6 +8,7 @@
 #include "common/ascii.h"
 #include "compile.h"
 #include "diagnostics.h"
+#include "outline.h"
 
 namespace kora {
 
@@ -269,6 +270,7 @@ int ScanToken(Compile& c) {
             ++q;
           }
           p = q + 2;
+          if (c.outline != nullptr && c.parser.Reporting) NoteComment(c, Span{start, p});
           continue;
         }
         if (text[p] == '.' && cls(p + 1) == kDigit) {

@@ -10,6 +10,7 @@
 #include "diagnostics.h"
 #include "grammar.h"
 #include "lexer.h"
+#include "outline.h"
 #include "repair.h"
 
 namespace kora {
@@ -29,7 +30,9 @@ void RunLoggedActions(Compile& c) {
       p.trace->emplace_back(action, std::string(text.begin() + p.ShiftedToken.start,
                                                 text.begin() + p.ShiftedToken.end));
     }
-    if (const char* message = kActionTable[action](c)) ReportError(c, message, p.ShiftedToken);
+    const char* message = kActionTable[action](c);
+    if (message != nullptr) ReportError(c, message, p.ShiftedToken);
+    if (c.outline != nullptr) NoteAction(c, action, message);
   }
 }
 
@@ -44,6 +47,7 @@ bool TryShift(Compile& c) {
   if (p.Reporting && p.LogEnd != 0) RunLoggedActions(c);
   p.ShiftedToken = c.lexer.CurrentToken;
   p.LogEnd = 0;
+  if (c.outline != nullptr && p.Reporting) NoteShift(c, p.Lookahead, p.ShiftedToken);
   if (p.Top == kStackLimit) ParserStackOverflow(c);
   p.ParseStack[++p.Top] = p.CurrentState;
   p.CurrentState = target;
