@@ -21,6 +21,7 @@ struct Position {
 // "\r", as the protocol counts them.
 class LineIndex {
  public:
+  LineIndex() : starts_{0} {}
   explicit LineIndex(std::string_view text);
   // The byte offset of a position. A column past the line's end means the
   // line's end, a line past the last one the text's end; a column inside a
@@ -54,10 +55,14 @@ Utf8Step StepAt(std::string_view text, std::size_t at);
 
 struct Analysis;
 
+// An open document. Its line index and analysis follow every change of
+// its text.
 struct Document {
   std::string uri;
   std::string text;
   std::int64_t version = 0;
+  // Where the lines of `text` start, built once for every change.
+  LineIndex lines;
   // The result of compiling `text`, made after every change.
   std::shared_ptr<const Analysis> analysis;
 };

@@ -14,7 +14,8 @@ namespace lsp {
 const char* ParameterOf(std::string_view command);
 
 nlohmann::json Completion(const Document& document, Position position);
-nlohmann::json Hover(const Document& document, Position position);
+// `markdown`: the client shows markdown; plain text otherwise.
+nlohmann::json Hover(const Document& document, Position position, bool markdown);
 nlohmann::json Definition(const Document& document, Position position);
 nlohmann::json References(const Document& document, Position position, bool include_declaration);
 nlohmann::json DocumentSymbols(const Document& document);

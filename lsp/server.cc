@@ -94,6 +94,17 @@ json Capabilities() {
   };
 }
 
+// Whether the client lists markdown among the formats it shows a hover in.
+bool ClientShowsMarkdown(const json& params) {
+  const json* at = &params;
+  for (const char* name : {"capabilities", "textDocument", "hover", "contentFormat"}) {
+    if (!at->is_object() || !at->contains(name)) return false;
+    at = &(*at)[name];
+  }
+  if (!at->is_array()) return false;
+  return std::any_of(at->begin(), at->end(), [](const json& f) { return f == "markdown"; });
+}
+
 bool IsValidId(const json& id) { return id.is_string() || id.is_number_integer(); }
 
 }  // namespace
@@ -213,6 +224,7 @@ json Server::Request(const std::string& method, const json& params) {
     if (initialized_) throw BadParams{"the server is initialized already"};
     if (!params.is_object()) throw BadParams{"the parameters are an object"};
     initialized_ = true;
+    hover_markdown_ = ClientShowsMarkdown(params);
     return json{{"capabilities", Capabilities()},
                 {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}};
   }
@@ -232,7 +244,7 @@ json Server::Request(const std::string& method, const json& params) {
       return *document;
     };
     if (method == "textDocument/completion") return Completion(open(), position());
-    if (method == "textDocument/hover") return Hover(open(), position());
+    if (method == "textDocument/hover") return Hover(open(), position(), hover_markdown_);
     if (method == "textDocument/definition") return Definition(open(), position());
     if (method == "textDocument/documentSymbol") return DocumentSymbols(open());
     if (method == "textDocument/references") {
@@ -344,9 +356,10 @@ void AppendRange(std::string& out, const LineIndex& lines, ByteRange range) {
 }  // namespace
 
 void Server::Publish(Document& document) {
+  document.lines = LineIndex(document.text);
   document.analysis =
       std::make_shared<const Analysis>(Analyze(document.text, FileNameOf(document.uri)));
-  const LineIndex lines(document.text);
+  const LineIndex& lines = document.lines;
   std::string uri;
   AppendQuoted(uri, document.uri);
   std::string out =

@@ -60,6 +60,7 @@ class Server {
   FrameReader reader_;
   DocumentStore documents_;
   bool initialized_ = false;
+  bool hover_markdown_ = false;  // the client shows a hover's markdown
   bool shut_down_ = false;
   bool finished_ = false;
 };
