@@ -273,7 +273,15 @@ void Server::Notification(const std::string& method, const json& params) {
     std::int64_t version = 0;
     if (item.contains("version") && item["version"].is_number_integer())
       version = item["version"].get<std::int64_t>();
-    Publish(documents_.Open(StringMember(item, "uri"), StringMember(item, "text"), version));
+    const json& text = Member(item, "text");
+    if (!text.is_string()) throw BadParams{"\"text\" is not a string"};
+    Document& document = documents_.Open(StringMember(item, "uri"), "", version);
+    if (text.get_ref<const std::string&>().size() > kMaxDocumentBytes) {
+      document.too_large = true;
+    } else {
+      document.text = text.get<std::string>();
+    }
+    Publish(document);
   } else if (method == "textDocument/didChange") {
     const std::string uri = UriOf(params);
     Document* document = documents_.Find(uri);
@@ -284,6 +292,8 @@ void Server::Notification(const std::string& method, const json& params) {
     if (item.contains("version") && item["version"].is_number_integer())
       document->version = item["version"].get<std::int64_t>();
     std::string problem;
+    std::vector<TextChange> edits;
+    edits.reserve(changes.size());
     for (const json& change : changes) {
       try {
         TextChange edit;
@@ -293,10 +303,22 @@ void Server::Notification(const std::string& method, const json& params) {
           edit.start = PositionMember(change["range"], "start");
           edit.end = PositionMember(change["range"], "end");
         }
-        if (!ApplyChange(document->text, edit)) problem = "a change's range ends before it starts";
+        edits.push_back(std::move(edit));
       } catch (const BadParams& bad) {
         problem = bad.message;
       }
+    }
+    // A document too large to keep takes only a whole new text.
+    if (document->too_large) {
+      const auto whole = std::find_if(edits.rbegin(), edits.rend(),
+                                      [](const TextChange& edit) { return !edit.has_range; });
+      edits.erase(edits.begin(), whole == edits.rend() ? edits.end() : whole.base() - 1);
+    }
+    if (!edits.empty()) {
+      const ChangeOutcome outcome = ApplyChanges(document->text, edits);
+      if (!outcome.all_applied) problem = "a change's range ends before it starts";
+      document->too_large = document->text.size() > kMaxDocumentBytes;
+      if (document->too_large) std::string().swap(document->text);
     }
     Publish(*document);
     if (!problem.empty()) throw BadParams{problem + " (the change was not applied)"};
@@ -357,8 +379,19 @@ void AppendRange(std::string& out, const LineIndex& lines, ByteRange range) {
 
 void Server::Publish(Document& document) {
   document.lines = LineIndex(document.text);
-  document.analysis =
-      std::make_shared<const Analysis>(Analyze(document.text, FileNameOf(document.uri)));
+  if (document.too_large) {
+    auto refused = std::make_shared<Analysis>();
+    refused->findings.push_back(
+        Finding{ByteRange{0, 0},
+                Severity::kError,
+                "The document is larger than " + std::to_string(kMaxDocumentBytes >> 20) +
+                    " MiB: " + kServerName + " does not keep or read it.",
+                {}});
+    document.analysis = std::move(refused);
+  } else {
+    document.analysis =
+        std::make_shared<const Analysis>(Analyze(document.text, FileNameOf(document.uri)));
+  }
   const LineIndex& lines = document.lines;
   std::string uri;
   AppendQuoted(uri, document.uri);

@@ -272,6 +272,35 @@ TEST(Documents, ManyAtOnceKeepTheirOwnText) {
   }
 }
 
+// A document over 4 MiB is refused, said so, and not kept; a whole new
+// text brings it back.
+TEST(Documents, ALargerDocumentIsRefused) {
+  Session s;
+  s.Initialize();
+  const std::string huge((std::size_t{4} << 20) + 1, ' ');
+  json diagnostics = s.Open(kUri, huge);
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("larger than 4 MiB"),
+            std::string::npos);
+  EXPECT_TRUE(s.server().Documents().Find(kUri)->text.empty());
+  // A piece of it changed: still refused, nothing applied.
+  s.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+            {"contentChanges", {{{"range", Range(0, 0, 0, 1)}, {"text", "a : Undo;"}}}}});
+  EXPECT_EQ(s.Diagnostics(kUri).size(), 1u);
+  s.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", kUri}, {"version", 3}}},
+            {"contentChanges", {{{"text", "a : Undo;"}}}}});
+  EXPECT_TRUE(s.Diagnostics(kUri).empty());
+  // A change that makes it too large drops it again.
+  s.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", kUri}, {"version", 4}}},
+            {"contentChanges", {{{"range", Range(0, 0, 0, 0)}, {"text", huge}}}}});
+  EXPECT_EQ(s.Diagnostics(kUri).size(), 1u);
+  EXPECT_TRUE(s.server().Documents().Find(kUri)->text.empty());
+  EXPECT_TRUE(s.Call(9, "shutdown").contains("result"));
+}
+
 const std::string kScript =
     "MACRO mark SetMark(1); CursorUp END;\n"      // line 0
     "CTRL-k + b : mark;\n"                        // line 1
