@@ -407,3 +407,68 @@ TEST(Requests, HoverDefinitionReferencesSymbols) {
 
 }  // namespace
 }  // namespace lsp::test
+
+namespace lsp::test {
+namespace {
+
+json InitializeWithHoverFormats(Session& s, json formats) {
+  return s.Call(1, "initialize",
+                {{"capabilities", {{"textDocument", {{"hover", {{"contentFormat", formats}}}}}}}});
+}
+
+// Markdown only for a client that lists it; the text is the same words.
+TEST(Hover, FollowsTheClientsContentFormat) {
+  const struct {
+    json formats;
+    const char* kind;
+    const char* command;
+  } cases[] = {
+      {json::array({"markdown", "plaintext"}), "markdown", "**CursorUp**: editor command"},
+      {json::array({"plaintext"}), "plaintext", "CursorUp: editor command"},
+      {json::array(), "plaintext", "CursorUp: editor command"},
+  };
+  for (const auto& test : cases) {
+    Session s;
+    InitializeWithHoverFormats(s, test.formats);
+    s.Notify("initialized");
+    s.Open(kUri, "MACRO m CursorUp END;\na : m;\nb : CursorUp;");
+    const json command = s.Call(2, "textDocument/hover", DocumentAt(kUri, 2, 5))["result"];
+    EXPECT_EQ(command["contents"]["kind"], test.kind);
+    EXPECT_EQ(command["contents"]["value"].get<std::string>().rfind(test.command, 0), 0u)
+        << command.dump();
+    const std::string macro =
+        s.Call(3, "textDocument/hover", DocumentAt(kUri, 1, 4))["result"]["contents"]["value"];
+    EXPECT_EQ(macro.find("```") != std::string::npos, std::string(test.kind) == "markdown")
+        << macro;
+  }
+}
+
+// A key sequence says what it is bound to; a refused binding is not shown
+// as bound, nor in its prefix's sub-table.
+TEST(Hover, AKeySequenceSaysWhatItIsBoundTo) {
+  Session s;
+  s.Initialize();
+  s.Open(kUri,
+         "a : CursorUp;\n"          // 0
+         "a : CursorDown;\n"        // 1: refused, a is bound already
+         "CTRL-k + b : Undo;\n"     // 2
+         "CTRL-k + b : Redo;\n"     // 3: refused
+         "CTRL-k + c : BEGIN Undo; Redo END;\n");  // 4
+  const auto hover = [&](int line, int character) {
+    return s.Call(2, "textDocument/hover", DocumentAt(kUri, line, character))["result"]["contents"]
+                                                                                  ["value"]
+        .get<std::string>();
+  };
+  EXPECT_NE(hover(0, 0).find("Bound to CursorUp."), std::string::npos) << hover(0, 0);
+  const std::string refused = hover(1, 0);
+  EXPECT_EQ(refused.find("Bound to"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
+  const std::string prefix = hover(2, 2);
+  EXPECT_NE(prefix.find("2 entries"), std::string::npos) << prefix;
+  EXPECT_EQ(prefix.find("Redo;"), std::string::npos) << prefix;  // line 3's binding
+  EXPECT_NE(prefix.find("c: BEGIN Undo; Redo END"), std::string::npos) << prefix;
+  EXPECT_NE(hover(4, 9).find("Bound to BEGIN Undo; Redo END."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lsp::test
