@@ -97,7 +97,7 @@ int PopNameToken(Outline& o) {
   return at;
 }
 
-void AddUse(Compile& c) {
+void AddUse(Compile& c, const char* message) {
   Outline& o = *c.outline;
   const int at = PopNameToken(o);
   if (at < 0) return;
@@ -121,6 +121,7 @@ void AddUse(Compile& c) {
       }
       break;
   }
+  if (message != nullptr) use.error = static_cast<std::uint32_t>(c.diagnostics.reported.size());
   o.uses.push_back(use);
 }
 
@@ -198,7 +199,7 @@ void NoteAction(Compile& c, int action, const char* message) {
       break;
     case kEmitCommand:
     case kEmitCommandWithParam:
-      AddUse(c);
+      AddUse(c, message);
       break;
     case kDefineMacro:
       AddMacro(c, message);

@@ -63,6 +63,9 @@ struct OutlineUse {
   UseTarget target = UseTarget::kUndefined;
   // The row of a built-in command, the index in Outline::macros of a macro.
   std::uint32_t index = 0;
+  // One more than the index in Diagnostics::reported of the error reported
+  // at this use ("Undefined symbol"), 0 for none.
+  std::uint32_t error = 0;
 };
 
 // One key of a sequence: the codes it stands for (none for a text that

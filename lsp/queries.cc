@@ -5,43 +5,15 @@
 #include <span>
 
 #include "analysis.h"
+#include "common/ascii.h"
 
 namespace lsp {
 
 using nlohmann::json;
 
-namespace {
-
-// CompletionItemKind and SymbolKind values of the protocol.
-constexpr int kItemFunction = 3;
-constexpr int kItemKeyword = 14;
-constexpr int kItemSnippet = 15;
-constexpr int kItemEnumMember = 20;
-constexpr int kSymbolFunction = 12;
-constexpr int kSymbolKey = 20;
-
-// The commands known to take a parameter, and what it is.
-struct KnownParameter {
-  const char* command;
-  const char* parameter;
-};
-constexpr KnownParameter kKnownParameters[] = {
-    {"InsertText", "a string: the text to insert"},
-    {"LiteralChar", "a number or a one-character string: the character to insert"},
-    {"SetMark", "a number: the mark"},
-    {"MoveToMark", "a number: the mark"},
-    {"GoToLine", "a number: the line"},
-    {"SetTabbingMode", "a number: the mode"},
-    {"ChangeDirectory", "a string: the directory"},
-};
-
 bool IsNameByte(char ch) {
   return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
          ch == '_';
-}
-
-bool StartsWithName(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view Slice(const std::string& text, ByteRange range) {
@@ -51,7 +23,7 @@ std::string_view Slice(const std::string& text, ByteRange range) {
 }
 
 // The text with every run of blanks and line breaks made one blank.
-std::string OneLine(std::string_view text, std::size_t limit = 80) {
+std::string OneLine(std::string_view text, std::size_t limit) {
   std::string out;
   bool blank = false;
   for (char ch : text) {
@@ -89,6 +61,36 @@ const kora::OutlineMacro* MacroAt(const Outline& outline, std::uint32_t offset) 
   if (use == nullptr || use->target != kora::UseTarget::kMacro) return nullptr;
   return &outline.macros[use->index];
 }
+
+namespace {
+
+bool StartsWithName(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
+}
+
+
+// CompletionItemKind and SymbolKind values of the protocol.
+constexpr int kItemFunction = 3;
+constexpr int kItemKeyword = 14;
+constexpr int kItemSnippet = 15;
+constexpr int kItemEnumMember = 20;
+constexpr int kSymbolFunction = 12;
+constexpr int kSymbolKey = 20;
+
+// The commands known to take a parameter, and what it is.
+struct KnownParameter {
+  const char* command;
+  const char* parameter;
+};
+constexpr KnownParameter kKnownParameters[] = {
+    {"InsertText", "a string: the text to insert"},
+    {"LiteralChar", "a number or a one-character string: the character to insert"},
+    {"SetMark", "a number: the mark"},
+    {"MoveToMark", "a number: the mark"},
+    {"GoToLine", "a number: the line"},
+    {"SetTabbingMode", "a number: the mode"},
+    {"ChangeDirectory", "a string: the directory"},
+};
 
 std::size_t IndexOf(const Outline& outline, const kora::OutlineMacro* macro) {
   return static_cast<std::size_t>(macro - outline.macros.data());

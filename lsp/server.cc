@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
-#include <set>
 
 #include "analysis.h"
 #include "common/ascii.h"
@@ -81,17 +80,83 @@ std::string FileNameOf(const std::string& uri) {
   return decoded.empty() ? "SCRIPT.KRS" : common::AsciiUpper(decoded);
 }
 
+// What a document method is given: the document, the request's
+// parameters and what the client said it shows.
+struct Asked {
+  const Document& document;
+  const json& params;
+  bool markdown;
+  Position position() const { return PositionMember(params, "position"); }
+};
+
+// A request about one document: its method, the capability that
+// announces it (none when another method's announces it too) and its
+// value, and the answer.
+struct DocumentMethod {
+  const char* method;
+  const char* capability;
+  json (*announce)();
+  json (*answer)(const Asked& asked);
+};
+
+json True() { return true; }
+
+ByteRange RangeMember(const Asked& asked) {
+  const json& range = Member(asked.params, "range");
+  const LineIndex& lines = asked.document.lines;
+  return ByteRange{lines.OffsetOf(PositionMember(range, "start")),
+                   lines.OffsetOf(PositionMember(range, "end"))};
+}
+
+const DocumentMethod kDocumentMethods[] = {
+    {"textDocument/completion", "completionProvider",
+     [] { return json{{"resolveProvider", false}}; },
+     [](const Asked& a) { return Completion(a.document, a.position()); }},
+    {"textDocument/hover", "hoverProvider", True,
+     [](const Asked& a) { return Hover(a.document, a.position(), a.markdown); }},
+    {"textDocument/definition", "definitionProvider", True,
+     [](const Asked& a) { return Definition(a.document, a.position()); }},
+    {"textDocument/references", "referencesProvider", True,
+     [](const Asked& a) {
+       const Position at = a.position();
+       bool declaration = true;
+       if (a.params.contains("context")) {
+         const json& value = Member(a.params["context"], "includeDeclaration");
+         if (!value.is_boolean()) throw BadParams{"\"includeDeclaration\" is not a boolean"};
+         declaration = value.get<bool>();
+       }
+       return References(a.document, at, declaration);
+     }},
+    {"textDocument/documentSymbol", "documentSymbolProvider", True,
+     [](const Asked& a) { return DocumentSymbols(a.document); }},
+    {"textDocument/documentHighlight", "documentHighlightProvider", True,
+     [](const Asked& a) { return DocumentHighlights(a.document, a.position()); }},
+    {"textDocument/codeAction", "codeActionProvider",
+     [] { return json{{"codeActionKinds", {"quickfix"}}}; },
+     [](const Asked& a) { return CodeActions(a.document, RangeMember(a)); }},
+    {"textDocument/prepareRename", nullptr, nullptr,
+     [](const Asked& a) { return PrepareRename(a.document, a.position()); }},
+    {"textDocument/rename", "renameProvider", [] { return json{{"prepareProvider", true}}; },
+     [](const Asked& a) {
+       return Rename(a.document, a.position(), StringMember(a.params, "newName"));
+     }},
+    {"textDocument/foldingRange", "foldingRangeProvider", True,
+     [](const Asked& a) { return FoldingRanges(a.document); }},
+    {"textDocument/semanticTokens/full", "semanticTokensProvider",
+     [] { return json{{"legend", SemanticTokensLegend()}, {"full", true}}; },
+     [](const Asked& a) { return SemanticTokens(a.document); }},
+};
+
 json Capabilities() {
-  return json{
+  json capabilities{
       {"positionEncoding", "utf-16"},
       {"textDocumentSync",
        {{"openClose", true}, {"change", kSyncIncremental}, {"save", {{"includeText", false}}}}},
-      {"completionProvider", {{"resolveProvider", false}}},
-      {"hoverProvider", true},
-      {"definitionProvider", true},
-      {"referencesProvider", true},
-      {"documentSymbolProvider", true},
   };
+  for (const DocumentMethod& method : kDocumentMethods) {
+    if (method.capability != nullptr) capabilities[method.capability] = method.announce();
+  }
+  return capabilities;
 }
 
 // Whether the client lists markdown among the formats it shows a hover in.
@@ -210,6 +275,8 @@ void Server::Handle(const json& message) {
     Reply(id, Request(method, params));
   } catch (const UnknownMethod&) {
     ReplyError(id, kMethodNotFound, "no method " + method);
+  } catch (const Refusal& refusal) {
+    ReplyError(id, kRequestFailed, refusal.message);
   } catch (const BadParams& bad) {
     ReplyError(id, kInvalidParams, method + ": " + bad.message);
   } catch (const json::exception& error) {
@@ -232,31 +299,12 @@ json Server::Request(const std::string& method, const json& params) {
     shut_down_ = true;
     return nullptr;
   }
-  static const std::set<std::string> kDocumentMethods = {
-      "textDocument/completion", "textDocument/hover", "textDocument/definition",
-      "textDocument/documentSymbol", "textDocument/references"};
-  if (kDocumentMethods.count(method) != 0) {
+  for (const DocumentMethod& entry : kDocumentMethods) {
+    if (method != entry.method) continue;
     const std::string uri = UriOf(params);
-    Document* document = documents_.Find(uri);
-    const auto position = [&] { return PositionMember(params, "position"); };
-    const auto open = [&]() -> const Document& {
-      if (document == nullptr) throw BadParams{"the document " + uri + " is not open"};
-      return *document;
-    };
-    if (method == "textDocument/completion") return Completion(open(), position());
-    if (method == "textDocument/hover") return Hover(open(), position(), hover_markdown_);
-    if (method == "textDocument/definition") return Definition(open(), position());
-    if (method == "textDocument/documentSymbol") return DocumentSymbols(open());
-    if (method == "textDocument/references") {
-      const Position at = position();
-      bool declaration = true;
-      if (params.contains("context")) {
-        const json& value = Member(params["context"], "includeDeclaration");
-        if (!value.is_boolean()) throw BadParams{"\"includeDeclaration\" is not a boolean"};
-        declaration = value.get<bool>();
-      }
-      return References(open(), at, declaration);
-    }
+    const Document* document = documents_.Find(uri);
+    if (document == nullptr) throw BadParams{"the document " + uri + " is not open"};
+    return entry.answer(Asked{*document, params, hover_markdown_});
   }
   throw UnknownMethod{};
 }

@@ -85,6 +85,37 @@ TEST(BrokenScripts, QueriesAfterARepairedErrorFollowTheCompiler) {
     bool offered = false;
     for (const json& item : items) offered = offered || item["label"] == "Twice";
     EXPECT_TRUE(offered) << items.dump();
+    // The new places of the macro: highlights, rename, its semantic token.
+    const json highlights = s.Call(8, "textDocument/documentHighlight", use)["result"];
+    bool highlighted = false;
+    for (const json& h : highlights) highlighted = highlighted || h["range"] == definition["range"];
+    EXPECT_TRUE(highlighted) << highlights.dump();
+    EXPECT_EQ(s.Call(9, "textDocument/prepareRename", use)["result"]["range"]["start"],
+              At(test.line, 4));
+    const json renamed = s.Call(10, "textDocument/rename",
+                                {{"textDocument", {{"uri", kUri}}},
+                                 {"position", At(test.line, 5)},
+                                 {"newName", "Double"}})["result"]["changes"][kUri];
+    bool renames_use = false;
+    for (const json& edit : renamed)
+      renames_use = renames_use || edit["range"]["start"] == At(test.line, 4);
+    EXPECT_TRUE(renames_use) << renamed.dump();
+    const json tokens = s.Call(11, "textDocument/semanticTokens/full",
+                               {{"textDocument", {{"uri", kUri}}}})["result"]["data"];
+    std::uint32_t line = 0;
+    std::uint32_t character = 0;
+    int type_at_use = -1;
+    for (std::size_t i = 0; i + 4 < tokens.size(); i += 5) {
+      const std::uint32_t delta = tokens[i];
+      character = delta == 0 ? character + tokens[i + 1].get<std::uint32_t>()
+                             : tokens[i + 1].get<std::uint32_t>();
+      line += delta;
+      if (line == static_cast<std::uint32_t>(test.line) && character == 4) type_at_use = tokens[i + 3];
+    }
+    EXPECT_EQ(type_at_use, 3) << "the use is a macro's";  // "macro" in the legend
+    EXPECT_TRUE(
+        s.Call(12, "textDocument/foldingRange", {{"textDocument", {{"uri", kUri}}}})["result"]
+            .is_array());
   }
 }
 

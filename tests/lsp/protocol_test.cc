@@ -31,8 +31,10 @@ TEST(Lifecycle, InitializeAnnouncesWhatTheServerDoes) {
   // Nothing announced that the server does not answer.
   for (const auto& [name, value] : caps.items()) {
     static const std::set<std::string> kAnswered = {
-        "positionEncoding",   "textDocumentSync",   "completionProvider",    "hoverProvider",
-        "definitionProvider", "referencesProvider", "documentSymbolProvider"};
+        "positionEncoding",   "textDocumentSync",     "completionProvider",
+        "hoverProvider",      "definitionProvider",   "referencesProvider",
+        "documentSymbolProvider", "documentHighlightProvider", "codeActionProvider",
+        "renameProvider",     "foldingRangeProvider", "semanticTokensProvider"};
     EXPECT_EQ(kAnswered.count(name), 1u) << name;
   }
   EXPECT_EQ(reply["result"]["serverInfo"]["name"], "kora-lsp");
@@ -119,7 +121,7 @@ const BadInput kBadInputs[] = {
     {"params that are a string",
      Framed(R"({"jsonrpc":"2.0","id":1,"method":"shutdown","params":"x"})"), kInvalidRequest},
     {"an unknown method",
-     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/rename","params":{}})"),
+     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/formatting","params":{}})"),
      kMethodNotFound},
     {"an unknown $/ request",
      Framed(R"({"jsonrpc":"2.0","id":1,"method":"$/progress","params":{}})"), kMethodNotFound},
