@@ -170,6 +170,16 @@ bool ClientShowsMarkdown(const json& params) {
   return std::any_of(at->begin(), at->end(), [](const json& f) { return f == "markdown"; });
 }
 
+}  // namespace
+
+std::vector<std::string> DocumentMethodNames() {
+  std::vector<std::string> names;
+  for (const DocumentMethod& method : kDocumentMethods) names.emplace_back(method.method);
+  return names;
+}
+
+namespace {
+
 bool IsValidId(const json& id) { return id.is_string() || id.is_number_integer(); }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,10 @@ enum ErrorCode : int {
   kServerNotInitialized = -32002,
   kRequestFailed = -32803,
 };
+
+// The methods of requests about one document, in the order the server
+// announces them.
+std::vector<std::string> DocumentMethodNames();
 
 class Server {
  public:
