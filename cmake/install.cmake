@@ -64,7 +64,7 @@ install(FILES ${PROJECT_BINARY_DIR}/editors/emacs/krs-mode.el DESTINATION ${CMAK
 set(KORA_COMPLETIONS ${PROJECT_BINARY_DIR}/completions)
 configure_file(${PROJECT_SOURCE_DIR}/completion/kora-kit.bash ${KORA_COMPLETIONS}/kora COPYONLY)
 set(KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/kora)
-foreach(program hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp)
+foreach(program kora-fmt hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp)
   file(CREATE_LINK kora ${KORA_COMPLETIONS}/${program} SYMBOLIC)
   list(APPEND KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/${program})
 endforeach()
@@ -76,8 +76,9 @@ set(CPACK_PACKAGE_CONTACT "The Kora Authors <maintainers@kora-kit.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "key-binding script compiler and message filters of the Kora kit")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "kora compiles key-binding and macro scripts into the editor's configuration\n"
-  "files; hrcfilt, prcfilt and libfilt turn tool output into message streams;\n"
-  "kitprep prepares an installed kit; krbdump and msgview read the two formats.")
+  "files and kora-fmt puts the scripts in one layout; hrcfilt, prcfilt and\n"
+  "libfilt turn tool output into message streams; kitprep prepares an\n"
+  "installed kit; krbdump and msgview read the two formats.")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -83,6 +83,15 @@ _kora_kit_msgview() {
   mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 }
 
+# kora-fmt [--check] [FILE.KRS...]
+_kora_kit_fmt() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+  _kora_kit_redirect "$cur" "$prev" && return
+  _kora_kit_options "$cur" "--help --version --check" && return
+  _kora_kit_files "$cur" krs
+}
+
 # kora-lsp talks over standard input and output.
 _kora_kit_lsp() {
   COMPREPLY=()
@@ -94,4 +103,5 @@ complete -o filenames -F _kora_kit_kitprep kitprep
 complete -o filenames -F _kora_kit_filter hrcfilt prcfilt libfilt
 complete -o filenames -F _kora_kit_krbdump krbdump
 complete -o filenames -F _kora_kit_msgview msgview
+complete -o filenames -F _kora_kit_fmt kora-fmt
 complete -F _kora_kit_lsp kora-lsp

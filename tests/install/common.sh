@@ -30,6 +30,9 @@ run_programs() {
   "$bin/kora" "$share/kora/default.krs" "$work/default" >/dev/null || fail "kora cannot compile the installed keymap"
   "$bin/krbdump" "$work/default.KRB" >"$work/default.dump" || fail "krbdump rejects the compiled keymap"
   grep -qx 'CTRL-k + ^ b : SetBlockBeg;' "$work/default.dump" || fail "krbdump lost a binding of the keymap"
+  "$bin/kora-fmt" --check "$share/kora/default.krs" || fail "kora-fmt would change the installed keymap"
+  out=$(printf 'a:undo;' | "$bin/kora-fmt") || fail "kora-fmt failed on standard input"
+  [ "$out" = "a : UnDo;" ] || fail "kora-fmt printed '$out'"
 
   printf 'HV#PIP#OK\0\177' >"$work/empty-stream"
   for filter in hrcfilt prcfilt libfilt; do
