@@ -65,14 +65,17 @@ _kora_kit_filter() {
   _kora_kit_redirect "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
 }
 
-# krbdump [--html] FILE.KRB
-_kora_kit_krbdump() {
+# A program of options OPTIONS and files with extension EXT.
+_kora_kit_options_and_files() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
   _kora_kit_redirect "$cur" "$prev" && return
-  _kora_kit_options "$cur" "--help --version --html" && return
-  _kora_kit_files "$cur" krb
+  _kora_kit_options "$cur" "$1" && return
+  _kora_kit_files "$cur" "$2"
 }
+
+# krbdump [--html] FILE.KRB
+_kora_kit_krbdump() { _kora_kit_options_and_files "--help --version --html" krb; }
 
 # msgview reads a stream on standard input.
 _kora_kit_msgview() {
@@ -84,13 +87,7 @@ _kora_kit_msgview() {
 }
 
 # kora-fmt [--check] [FILE.KRS...]
-_kora_kit_fmt() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  COMPREPLY=()
-  _kora_kit_redirect "$cur" "$prev" && return
-  _kora_kit_options "$cur" "--help --version --check" && return
-  _kora_kit_files "$cur" krs
-}
+_kora_kit_fmt() { _kora_kit_options_and_files "--help --version --check" krs; }
 
 # kora-lsp talks over standard input and output.
 _kora_kit_lsp() {
