@@ -21,12 +21,13 @@ namespace {
 using kora::Span;
 
 // One command as it is laid out: a call on one line, or a block whose
-// commands go on one line when they fit and one per line when not.
+// commands go on one line when they fit and one per line when not. Only
+// widths are kept; the text is written from the tokens when the lines are.
 struct Command {
   int first = 0;
   int last = 0;
   bool block = false;
-  std::string flat;            // the one-line form
+  std::size_t width = 0;       // of the one-line form
   std::vector<Command> list;   // a block's commands
   std::vector<int> separator;  // the ";" token after each of them, -1 for none
 };
@@ -34,22 +35,38 @@ struct Command {
 struct Item {
   enum Kind { kHeader, kAssignment, kMacro } kind = kAssignment;
   int first = 0;
-  int last = 0;  // the final ";"
-  std::string head;  // "SCRIPT name;", the key sequence, "MACRO name"
-  Command command;   // an assignment's command, or a macro body as a block
+  int last = 0;               // the final ";"
+  int colon = 0;              // an assignment's ":"
+  std::size_t keys = 0;       // the width of an assignment's key sequence
+  Command command;            // an assignment's command, or a macro body as a block
   bool run_start = true;
-  std::size_t width = 0;  // the run's widest key sequence
+  std::size_t width = 0;      // the run's widest key sequence
 };
 
 struct Line {
+  enum Kind {
+    kHeader,      // SCRIPT name;
+    kMacroName,   // MACRO name
+    kAssignment,  // keys : command;  or  keys : BEGIN
+    kCommand,     // a command and its ";"
+    kBody,        // a macro body on one line
+    kBegin,       // BEGIN
+    kEnd,         // END;
+  } kind = kEnd;
   std::size_t indent = 0;
-  std::string text;
-  int last = 0;  // the last token the line stands for
+  const Item* item = nullptr;
+  const Command* command = nullptr;
+  bool open = false;  // an assignment whose block follows on lines of its own
+  int last = 0;       // the last token the line stands for
 };
 
 // Thrown when the tokens do not follow the grammar as expected; the
 // script is then left as it is.
 struct Unexpected {};
+
+constexpr std::string_view kFunctionKeys[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                              "F7", "F8", "F9", "F10", "F11", "F12"};
+static_assert(std::size(kFunctionKeys) == kora::kFunctionKeyCount);
 
 class Layout {
  public:
@@ -57,19 +74,19 @@ class Layout {
     const auto& bytes = c.lexer.ScriptText;
     std::size_t size = bytes.size();
     if (size != 0 && bytes[size - 1] == kora::kEndOfText) --size;
-    text_.assign(reinterpret_cast<const char*>(bytes.data()), size);
+    text_ = std::string_view(reinterpret_cast<const char*>(bytes.data()), size);
     Attach();
   }
 
   void Parse() {
     int i = 0;
+    items_.reserve(o_.assignments.size() + o_.macros.size() + 1);
     if (Terminal(i) == kora::kScript) {
       Item header;
       header.kind = Item::kHeader;
       header.first = i;
       Expect(i + 1, kora::kIdentifier);
       Expect(i + 2, kora::kSemicolon);
-      header.head = "SCRIPT " + std::string(Text(i + 1)) + ";";
       header.last = i + 2;
       items_.push_back(std::move(header));
       i += 3;
@@ -81,7 +98,6 @@ class Layout {
       if (Terminal(i) == kora::kMacro) {
         item.kind = Item::kMacro;
         Expect(i + 1, kora::kIdentifier);
-        item.head = "MACRO " + std::string(Text(i + 1));
         i += 2;
         item.command.block = true;
         item.command.first = i;
@@ -93,9 +109,9 @@ class Layout {
         if (assignment >= o_.assignments.size()) throw Unexpected{};
         const kora::OutlineAssignment& a = o_.assignments[assignment++];
         if (a.keys.start != Token(i).span.start) throw Unexpected{};
-        item.head = KeySequence(i, a);
+        item.keys = KeySequence(i, a);
         Expect(i, kora::kColon);
-        ++i;
+        item.colon = i++;
         item.command = ParseCommand(i);
         Expect(i, kora::kSemicolon);
         ++i;
@@ -113,51 +129,52 @@ class Layout {
       Item& item = items_[k];
       if (item.kind != Item::kAssignment) continue;
       item.run_start = k == 0 || items_[k - 1].kind != Item::kAssignment ||
-                       !own_[static_cast<std::size_t>(item.first)].empty() ||
+                       Above(item.first).first != Above(item.first).second ||
                        blank_token_[static_cast<std::size_t>(item.first)];
-      if (item.run_start) run = k;
+      if (item.run_start) {
+        run = k;
+        items_[run].width = 0;
+      }
       Item& start = items_[run];
-      start.width = std::max(start.width, item.head.size());
+      start.width = std::max(start.width, item.keys);
     }
     run = 0;
     for (std::size_t k = 0; k < items_.size(); ++k) {
       Item& item = items_[k];
       if (item.kind != Item::kAssignment) continue;
       if (item.run_start) run = k;
-      item.width = align ? items_[run].width : 0;
+      item.width = align ? items_[run].width : item.keys;
     }
   }
 
   void MakeLines() {
     lines_.clear();
+    lines_.reserve(items_.size() + items_.size() / 2);
     for (const Item& item : items_) {
       switch (item.kind) {
         case Item::kHeader:
-          AddLine(0, item.head, item.last);
+          Add(Line{.kind = Line::kHeader, .item = &item, .last = item.last});
           break;
         case Item::kMacro: {
-          AddLine(0, item.head, item.first + 1);
+          Add(Line{.kind = Line::kMacroName, .item = &item, .last = item.first + 1});
           const Command& body = item.command;
-          const std::string one = JoinList(body) + ";";
-          if (kIndent + one.size() <= kLineWidth) {
-            AddLine(kIndent, one, LastOfList(body));
+          if (kIndent + ListWidth(body) + 1 <= kLineWidth) {
+            Add(Line{.kind = Line::kBody, .indent = kIndent, .command = &body,
+                     .last = LastOfList(body)});
           } else {
             ListLines(kIndent, body);
           }
-          AddLine(0, "END;", item.last);
+          Add(Line{.kind = Line::kEnd, .last = item.last});
           break;
         }
         case Item::kAssignment: {
-          std::string head = item.head;
-          if (head.size() < item.width) head.append(item.width - head.size(), ' ');
-          head += " : ";
           const Command& command = item.command;
-          if (!command.block || head.size() + command.flat.size() + 1 <= kLineWidth) {
-            AddLine(0, head + command.flat + ";", item.last);
-          } else {
-            AddLine(0, head + "BEGIN", command.first);
+          const bool open = command.block && item.width + 3 + command.width + 1 > kLineWidth;
+          Add(Line{.kind = Line::kAssignment, .item = &item, .command = &command, .open = open,
+                   .last = open ? command.first : item.last});
+          if (open) {
             ListLines(kIndent, command);
-            AddLine(0, "END;", item.last);
+            Add(Line{.kind = Line::kEnd, .last = item.last});
           }
           break;
         }
@@ -167,45 +184,69 @@ class Layout {
 
   // The text of the lines with every comment put back: a comment line in
   // front of the line whose first token it stood above, every other
-  // comment at the end of the line of the token it followed.
-  std::string Emit() {
-    std::string out;
-    out.reserve(text_.size() + text_.size() / 4);
+  // comment at the end of the line of the token it followed. Without
+  // kWrite nothing is written: the size the text would have is counted,
+  // and the line ends in it.
+  template <bool kWrite>
+  std::size_t Produce(std::string& out, std::size_t& line_ends) {
+    std::size_t size = 0;
+    line_ends = 0;
+    const auto put = [&](std::string_view text) {
+      if constexpr (kWrite) out += text;
+      size += text.size();
+    };
+    const auto comment = [&](std::size_t k) {
+      const std::string_view text = Text(o_.comments[k]);
+      put(text);
+      if constexpr (!kWrite) line_ends += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    const auto end_line = [&] {
+      put("\n");
+      ++line_ends;
+    };
+    const auto indent = [&](std::size_t n) {
+      if constexpr (kWrite) out.append(n, ' ');
+      size += n;
+    };
+    use_ = 0;
     int first = 0;
     bool any = false;
-    const auto above = [&](int token, std::size_t indent) {
-      for (const std::size_t k : own_[static_cast<std::size_t>(token)]) {
-        if (any && blank_comment_[k]) out += '\n';
-        out.append(indent, ' ');
-        out += Text(o_.comments[k]);
-        out += '\n';
+    const auto above = [&](int token, std::size_t depth) {
+      const auto [from, to] = Above(token);
+      for (std::uint32_t k = from; k < to; ++k) {
+        if (any && blank_comment_[k]) end_line();
+        indent(depth);
+        comment(k);
+        end_line();
         any = true;
       }
     };
     for (const Line& line : lines_) {
       if (line.last < first) throw Unexpected{};
       above(first, line.indent);
-      if (any && blank_token_[static_cast<std::size_t>(first)]) out += '\n';
-      out.append(line.indent, ' ');
-      out += line.text;
-      trailing_.clear();
-      for (int t = first; t <= line.last; ++t) {
-        const auto at = static_cast<std::size_t>(t);
-        if (t != first) trailing_.insert(trailing_.end(), own_[at].begin(), own_[at].end());
-        trailing_.insert(trailing_.end(), after_[at].begin(), after_[at].end());
+      if (any && blank_token_[static_cast<std::size_t>(first)]) end_line();
+      indent(line.indent);
+      if constexpr (kWrite) {
+        const std::size_t start = out.size();
+        WriteLine(line, out);
+        size += out.size() - start;
+      } else {
+        size += LineWidth(line);
       }
-      std::sort(trailing_.begin(), trailing_.end());
-      for (const std::size_t k : trailing_) {
-        out += ' ';
-        out += Text(o_.comments[k]);
+      // Every comment after the line's first token up to the last one's
+      // own, in the order of the text.
+      const auto to = split_[static_cast<std::size_t>(line.last) + 1];
+      for (std::uint32_t k = gap_[static_cast<std::size_t>(first) + 1]; k < to; ++k) {
+        put(" ");
+        comment(k);
       }
-      out += '\n';
+      end_line();
       any = true;
       first = line.last + 1;
     }
     if (first != EofToken()) throw Unexpected{};
     above(first, 0);
-    return out;
+    return size;
   }
 
   bool Empty() const { return lines_.empty() && o_.comments.empty(); }
@@ -214,6 +255,12 @@ class Layout {
   static constexpr std::size_t kIndent = 4;
 
   int EofToken() const { return static_cast<int>(o_.tokens.size()) - 1; }
+
+  // The comments that stand on lines of their own above a token.
+  std::pair<std::uint32_t, std::uint32_t> Above(int token) const {
+    const auto t = static_cast<std::size_t>(token);
+    return {split_[t], gap_[t + 1]};
+  }
 
   const kora::OutlineToken& Token(int i) const {
     if (i < 0 || i > EofToken()) throw Unexpected{};
@@ -226,63 +273,72 @@ class Layout {
   std::string_view Text(Span span) const {
     const std::size_t end = std::min<std::size_t>(span.end, text_.size());
     const std::size_t start = std::min<std::size_t>(span.start, end);
-    return std::string_view(text_).substr(start, end - start);
+    return text_.substr(start, end - start);
   }
   std::string_view Text(int i) const { return Text(Token(i).span); }
 
   // Each comment goes with a token: a comment that starts its line with the
-  // token after it (own_), any other with the token before it (after_).
+  // token after it, any other with the token before it. The comments
+  // between token t-1 and token t are [gap_[t], gap_[t + 1]); of them the
+  // ones before split_[t] follow t-1 on its line, the rest stand above t.
   // blank_token_ and blank_comment_ say whether an empty line lies between
   // a token or comment and whatever text comes before it.
   void Attach() {
     const std::size_t tokens = o_.tokens.size();
-    own_.assign(tokens, {});
-    after_.assign(tokens, {});
-    blank_token_.assign(tokens, false);
-    blank_comment_.assign(o_.comments.size(), false);
+    gap_.assign(tokens + 1, 0);
+    split_.assign(tokens + 1, 0);
+    blank_token_.assign(tokens, 0);
+    blank_comment_.assign(o_.comments.size(), 0);
     std::size_t t = 0;
     std::uint32_t previous_end = 0;
     bool started = false;
+    bool own = false;  // a comment of this gap began a line
     const auto blank = [&](std::uint32_t start) {
-      if (!started) return false;
+      if (!started || start <= previous_end) return false;
       const std::string_view gap = Text(Span{previous_end, start});
-      return std::count(gap.begin(), gap.end(), '\n') >= 2;
+      const std::size_t line_end = gap.find('\n');
+      return line_end != std::string_view::npos &&
+             gap.find('\n', line_end + 1) != std::string_view::npos;
     };
-    for (std::size_t k = 0; k <= o_.comments.size(); ++k) {
-      const std::uint32_t until =
-          k < o_.comments.size() ? o_.comments[k].start : static_cast<std::uint32_t>(-1);
+    const auto count = static_cast<std::uint32_t>(o_.comments.size());
+    for (std::uint32_t k = 0; k <= count; ++k) {
+      const std::uint32_t until = k < count ? o_.comments[k].start : static_cast<std::uint32_t>(-1);
       for (; t < tokens && o_.tokens[t].span.start < until; ++t) {
-        blank_token_[t] = blank(o_.tokens[t].span.start);
         // The end of the text is no token of the layout: the blank lines in
         // front of it are dropped.
-        if (o_.tokens[t].terminal == kora::kEof) blank_token_[t] = false;
+        blank_token_[t] = o_.tokens[t].terminal != kora::kEof && blank(o_.tokens[t].span.start);
         previous_end = std::max(previous_end, o_.tokens[t].span.end);
         started = true;
+        if (!own) split_[t] = k;
+        gap_[t + 1] = k;
+        split_[t + 1] = k;
+        own = false;
       }
-      if (k == o_.comments.size()) break;
+      if (k == count) break;
+      if (t == tokens) throw Unexpected{};
       const Span comment = o_.comments[k];
       blank_comment_[k] = blank(comment.start);
-      const bool same_line =
-          t > 0 && Text(Span{o_.tokens[t - 1].span.end, comment.start}).find('\n') ==
-                       std::string_view::npos;
-      if (same_line) {
-        after_[t - 1].push_back(k);
-      } else if (t < tokens) {
-        own_[t].push_back(k);
-      } else {
-        throw Unexpected{};
+      if (!own && (t == 0 || Text(Span{o_.tokens[t - 1].span.end, comment.start}).find('\n') !=
+                                 std::string_view::npos)) {
+        own = true;
+        split_[t] = k;
       }
       previous_end = std::max(previous_end, comment.end);
       started = true;
     }
+    if (!own) split_[tokens] = count;
+    gap_[tokens] = count;
   }
 
-  std::string KeyName(int i) const {
+  // A key as krbdump names it: the named keys in their table's first
+  // spelling, F1 to F12 without leading zeros, END as "end"; a letter or
+  // character as written.
+  std::string_view KeyName(int i) const {
     const kora::OutlineToken& token = Token(i);
     if (token.terminal == kora::kEndKeyword) return "end";
     const std::string_view text = Text(i);
     if (token.terminal == kora::kIdentifier && text.size() > 1) {
-      if (const int n = kora::FunctionKeyNumber(text)) return "F" + std::to_string(n);
+      if (const int n = kora::FunctionKeyNumber(text)) return kFunctionKeys[n - 1];
       for (const kora::KeyName& row : kora::kKeyNameTable) {
         if (!kora::SameKeyName(text, row.name)) continue;
         for (const kora::KeyName& first : kora::kKeyNameTable) {
@@ -290,53 +346,69 @@ class Layout {
         }
       }
     }
-    return std::string(text);
+    return text;
   }
 
-  std::string CommandName(int i) const {
+  std::string_view CommandName(int i) const {
     const Span span = Token(i).span;
-    const auto use = std::lower_bound(
-        o_.uses.begin(), o_.uses.end(), span.start,
-        [](const kora::OutlineUse& u, std::uint32_t at) { return u.name.start < at; });
-    if (use != o_.uses.end() && use->name.start == span.start) {
-      switch (use->target) {
+    while (use_ < o_.uses.size() && o_.uses[use_].name.start < span.start) ++use_;
+    if (use_ == o_.uses.size() || o_.uses[use_].name.start != span.start) {
+      // Uses come in the order of the text; a look behind starts again.
+      use_ = static_cast<std::size_t>(
+          std::lower_bound(o_.uses.begin(), o_.uses.end(), span.start,
+                           [](const kora::OutlineUse& u, std::uint32_t at) {
+                             return u.name.start < at;
+                           }) -
+          o_.uses.begin());
+    }
+    if (use_ < o_.uses.size() && o_.uses[use_].name.start == span.start) {
+      const kora::OutlineUse& use = o_.uses[use_];
+      switch (use.target) {
         case kora::UseTarget::kEditorCommand:
         case kora::UseTarget::kEnvironmentCommand:
-          if (use->index < kora::kCommandTable.size()) return kora::kCommandTable[use->index].name;
+          if (use.index < kora::kCommandTable.size()) return kora::kCommandTable[use.index].name;
           break;
         case kora::UseTarget::kMacro:
-          if (use->index < o_.macros.size()) return std::string(Text(o_.macros[use->index].name));
+          if (use.index < o_.macros.size()) return Text(o_.macros[use.index].name);
           break;
         case kora::UseTarget::kUndefined:
           break;
       }
     }
-    return std::string(Text(i));
+    return Text(i);
   }
 
-  // The key sequence of an assignment from its first token; leaves `i` at
-  // the ":".
-  std::string KeySequence(int& i, const kora::OutlineAssignment& a) const {
-    std::string keys;
+  // The spelling of a token of a key sequence that is not its key: a
+  // modifier, its "-", a "^" or "@".
+  std::string_view KeyPart(int i) const {
+    const int terminal = Terminal(i);
+    return terminal == kora::kMinus ? std::string_view("-") : kora::kTerminalNames[terminal];
+  }
+
+  // Checks the key sequence of an assignment from its first token against
+  // the outline's steps and returns its width; leaves `i` at the ":".
+  std::size_t KeySequence(int& i, const kora::OutlineAssignment& a) const {
+    std::size_t width = 0;
     for (std::uint32_t s = 0; s < a.step_count; ++s) {
       const std::size_t at = a.first_step + s;
       if (at >= o_.steps.size()) throw Unexpected{};
       const Span step = o_.steps[at].span;
       if (s != 0) {
         Expect(i, kora::kPlus);
-        keys += " + ";
+        width += 3;
         ++i;
       }
       if (Token(i).span.start != step.start) throw Unexpected{};
       while (Token(i + 1).span.end <= step.end && Terminal(i + 1) != kora::kEof) {
-        keys += Terminal(i) == kora::kMinus ? std::string("-") : kora::kTerminalNames[Terminal(i)];
+        if (Terminal(i) == kora::kPlus) throw Unexpected{};
+        width += KeyPart(i).size();
         ++i;
       }
-      if (Token(i).span.end != step.end) throw Unexpected{};
-      keys += KeyName(i);
+      if (Token(i).span.end != step.end || Terminal(i) == kora::kPlus) throw Unexpected{};
+      width += KeyName(i).size();
       ++i;
     }
-    return keys;
+    return width;
   }
 
   Command ParseCommand(int& i) const {
@@ -347,23 +419,22 @@ class Layout {
       ++i;
       ParseList(i, command);
       Expect(i, kora::kEndKeyword);
-      command.flat = "BEGIN " + JoinList(command) + " END";
+      command.width = 6 + ListWidth(command) + 4;  // "BEGIN " ... " END"
       command.last = i++;
       return command;
     }
     Expect(i, kora::kIdentifier);
-    command.flat = CommandName(i++);
+    command.width = CommandName(i++).size();
     if (Terminal(i) == kora::kLeftParen) {
-      command.flat += '(';
+      command.width += 2;  // "(" and ")"
       for (;;) {
         ++i;
         if (Terminal(i) != kora::kNumber && Terminal(i) != kora::kString) throw Unexpected{};
-        command.flat += Text(i++);
+        command.width += Text(i++).size();
         if (Terminal(i) != kora::kComma) break;
-        command.flat += ", ";
+        command.width += 2;
       }
       Expect(i, kora::kRightParen);
-      command.flat += ')';
       ++i;
     }
     command.last = i - 1;
@@ -373,6 +444,8 @@ class Layout {
   // Commands separated by ";", up to the END of their block; `i` is left
   // at the END.
   void ParseList(int& i, Command& block) const {
+    block.list.reserve(4);
+    block.separator.reserve(4);
     for (;;) {
       block.list.push_back(ParseCommand(i));
       if (Terminal(i) != kora::kSemicolon) {
@@ -384,13 +457,11 @@ class Layout {
     }
   }
 
-  static std::string JoinList(const Command& block) {
-    std::string joined;
-    for (const Command& command : block.list) {
-      if (!joined.empty()) joined += "; ";
-      joined += command.flat;
-    }
-    return joined;
+  // The width of a block's commands joined by "; ".
+  static std::size_t ListWidth(const Command& block) {
+    std::size_t width = 0;
+    for (const Command& command : block.list) width += command.width;
+    return width + 2 * (block.list.size() - 1);
   }
 
   static int LastOfList(const Command& block) {
@@ -398,34 +469,135 @@ class Layout {
     return separator >= 0 ? separator : block.list.back().last;
   }
 
-  void AddLine(std::size_t indent, std::string text, int last) {
-    lines_.push_back(Line{indent, std::move(text), last});
-  }
+  void Add(const Line& line) { lines_.push_back(line); }
 
   void ListLines(std::size_t indent, const Command& block) {
     for (std::size_t k = 0; k < block.list.size(); ++k) {
       const Command& command = block.list[k];
       const int last = block.separator[k] >= 0 ? block.separator[k] : command.last;
-      if (!command.block || indent + command.flat.size() + 1 <= kLineWidth) {
-        AddLine(indent, command.flat + ";", last);
+      if (!command.block || indent + command.width + 1 <= kLineWidth) {
+        Add(Line{.kind = Line::kCommand, .indent = indent, .command = &command, .last = last});
       } else {
-        AddLine(indent, "BEGIN", command.first);
+        Add(Line{.kind = Line::kBegin, .indent = indent, .last = command.first});
         ListLines(indent + kIndent, command);
-        AddLine(indent, "END;", last);
+        Add(Line{.kind = Line::kEnd, .indent = indent, .last = last});
       }
     }
   }
 
+  void WriteKeys(const Item& item, std::string& out) const {
+    for (int t = item.first; t < item.colon; ++t) {
+      if (Terminal(t) == kora::kPlus) {
+        out += " + ";
+      } else if (t + 1 == item.colon || Terminal(t + 1) == kora::kPlus) {
+        out += KeyName(t);
+      } else {
+        out += KeyPart(t);
+      }
+    }
+  }
+
+  void WriteCommand(const Command& command, std::string& out) const {
+    if (command.block) {
+      out += "BEGIN ";
+      WriteList(command, out);
+      out += " END";
+      return;
+    }
+    out += CommandName(command.first);
+    for (int t = command.first + 1; t <= command.last; ++t) {
+      const int terminal = Terminal(t);
+      if (terminal == kora::kComma) {
+        out += ", ";
+      } else if (terminal == kora::kLeftParen || terminal == kora::kRightParen) {
+        out += kora::kTerminalNames[terminal];
+      } else {
+        out += Text(t);
+      }
+    }
+  }
+
+  void WriteList(const Command& block, std::string& out) const {
+    for (std::size_t k = 0; k < block.list.size(); ++k) {
+      if (k != 0) out += "; ";
+      WriteCommand(block.list[k], out);
+    }
+  }
+
+  // The width of a line as WriteLine writes it.
+  std::size_t LineWidth(const Line& line) const {
+    switch (line.kind) {
+      case Line::kHeader:
+        return 7 + Text(line.item->first + 1).size() + 1;
+      case Line::kMacroName:
+        return 6 + Text(line.item->first + 1).size();
+      case Line::kAssignment:
+        return std::max(line.item->width, line.item->keys) + 3 +
+               (line.open ? 5 : line.command->width + 1);
+      case Line::kCommand:
+        return line.command->width + 1;
+      case Line::kBody:
+        return ListWidth(*line.command) + 1;
+      case Line::kBegin:
+        return 5;
+      case Line::kEnd:
+        return 4;
+    }
+    return 0;
+  }
+
+  void WriteLine(const Line& line, std::string& out) const {
+    switch (line.kind) {
+      case Line::kHeader:
+        out += "SCRIPT ";
+        out += Text(line.item->first + 1);
+        out += ';';
+        return;
+      case Line::kMacroName:
+        out += "MACRO ";
+        out += Text(line.item->first + 1);
+        return;
+      case Line::kAssignment: {
+        const std::size_t start = out.size();
+        WriteKeys(*line.item, out);
+        out.append(line.item->width - std::min(line.item->width, out.size() - start), ' ');
+        out += " : ";
+        if (line.open) {
+          out += "BEGIN";
+        } else {
+          WriteCommand(*line.command, out);
+          out += ';';
+        }
+        return;
+      }
+      case Line::kCommand:
+        WriteCommand(*line.command, out);
+        out += ';';
+        return;
+      case Line::kBody:
+        WriteList(*line.command, out);
+        out += ';';
+        return;
+      case Line::kBegin:
+        out += "BEGIN";
+        return;
+      case Line::kEnd:
+        out += "END;";
+        return;
+    }
+  }
+
   const kora::Outline& o_;
-  std::string text_;
+  std::string_view text_;
   std::vector<Item> items_;
   std::vector<Line> lines_;
-  std::vector<std::vector<std::size_t>> own_;
-  std::vector<std::vector<std::size_t>> after_;
-  std::vector<bool> blank_token_;
-  std::vector<bool> blank_comment_;
-  std::vector<std::size_t> trailing_;
+  std::vector<std::uint32_t> gap_;
+  std::vector<std::uint32_t> split_;
+  std::vector<std::uint8_t> blank_token_;
+  std::vector<std::uint8_t> blank_comment_;
+  mutable std::size_t use_ = 0;  // where the last command name was found in Outline::uses
 };
+
 
 std::string UpperName(const std::string& name) {
   std::string upper = name;
@@ -506,21 +678,28 @@ Result LayOut(std::string_view document, const std::string& name) {
         result.text.assign(document);
         return result;
       }
-      std::string text = layout.Emit();
+      // Counted first, written only when it fits.
+      std::size_t line_ends = 0;
+      std::string text;
+      const std::size_t size = layout.Produce<false>(text, line_ends) + (crlf ? line_ends : 0);
+      if (size + tail.size() > static_cast<std::size_t>(kora::kMaxScriptLength)) continue;
+      text.reserve(size + tail.size());
+      std::size_t written_ends = 0;
+      if (layout.Produce<true>(text, written_ends) + (crlf ? line_ends : 0) != size)
+        throw Unexpected{};
       if (crlf) {
         std::string wide;
-        wide.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+        wide.reserve(size + tail.size());
         for (const char ch : text) {
           if (ch == '\n') wide += '\r';
           wide += ch;
         }
         text = std::move(wide);
       }
+      if (text.size() != size) throw Unexpected{};
       text += tail;
-      if (text.size() <= static_cast<std::size_t>(kora::kMaxScriptLength)) {
-        result.text = std::move(text);
-        return result;
-      }
+      result.text = std::move(text);
+      return result;
     }
   } catch (const Unexpected&) {
     // The tokens took a shape the layout does not know: nothing is changed.

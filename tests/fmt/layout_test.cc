@@ -171,7 +171,7 @@ TEST(Layout, DropsTheAlignmentAtTheSizeLimit) {
 // script of the fuzz corpus.
 TEST(Layout, PromisesHoldOnTheGeneratedAndFuzzScripts) {
   int checked = 0;
-  for (const char* dir : {KORA_GENERATED_SCRIPTS, KORA_FUZZ_SCRIPTS}) {
+  for (const char* dir : {KORA_GENERATED_SCRIPTS, KORA_FUZZ_SCRIPTS, KORA_LAYOUT_FUZZ_SCRIPTS}) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       SCOPED_TRACE(entry.path().string());
       EXPECT_EQ(layout::CheckPromises(Read(entry.path())), "");
