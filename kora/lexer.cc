@@ -270,7 +270,7 @@ int ScanToken(Compile& c) {
             ++q;
           }
           p = q + 2;
-          if (c.outline != nullptr && c.parser.Reporting) NoteComment(c, Span{start, p});
+          if (c.outline != nullptr && c.parser.Reporting) NoteComment(*c.outline, Span{start, p});
           continue;
         }
         if (text[p] == '.' && cls(p + 1) == kDigit) {

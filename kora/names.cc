@@ -600,6 +600,12 @@ std::uint16_t PopName(Compile& c) {
   return static_cast<std::uint16_t>(stack.block[stack.used] | stack.block[stack.used + 1] << 8);
 }
 
+std::uint16_t TopName(const Compile& c) {
+  const GrowableBuffer& stack = c.names.NameStack;
+  if (stack.used < 2) return 0;
+  return static_cast<std::uint16_t>(stack.block[stack.used - 2] | stack.block[stack.used - 1] << 8);
+}
+
 std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t count) {
   const std::uint16_t offset = c.names.CodeStore.used;
   AppendBytes(c, c.names.CodeStore, bytes, count);

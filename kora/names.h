@@ -132,6 +132,8 @@ std::uint16_t PushName(Compile& c, std::string_view name);
 
 // The top offset of NameStack, removed; 0 (the empty name) when empty.
 std::uint16_t PopName(Compile& c);
+// The same, left on the stack.
+std::uint16_t TopName(const Compile& c);
 
 // Appends a finished code sequence to CodeStore; returns its offset.
 std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t count);

@@ -19,6 +19,9 @@ namespace {
 
 // Runs the actions of the reductions logged since the last shift, oldest
 // first; each message they return is one error at the shifted token.
+// `kRecord`: the compile records its outline (the parse is chosen once, so
+// a compile that records nothing checks nothing for it).
+template <bool kRecord>
 void RunLoggedActions(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
@@ -32,22 +35,25 @@ void RunLoggedActions(Compile& c) {
     }
     const char* message = kActionTable[action](c);
     if (message != nullptr) ReportError(c, message, p.ShiftedToken);
-    if (c.outline != nullptr) NoteAction(c, action, message);
+    if constexpr (kRecord) NoteAction(c, action, message);
   }
 }
 
 // Shifts the look-ahead when the state allows it, first running the actions
 // of the reductions logged since the last shift.
-bool TryShift(Compile& c) {
+template <bool kRecord>
+[[gnu::always_inline]] inline bool TryShift(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
   const int target =
       t.ShiftOn[static_cast<std::size_t>(p.CurrentState * kTerminalCount + p.Lookahead)];
   if (target < 0) return false;
-  if (p.Reporting && p.LogEnd != 0) RunLoggedActions(c);
+  if (p.Reporting && p.LogEnd != 0) RunLoggedActions<kRecord>(c);
   p.ShiftedToken = c.lexer.CurrentToken;
   p.LogEnd = 0;
-  if (c.outline != nullptr && p.Reporting) NoteShift(c, p.Lookahead, p.ShiftedToken);
+  if constexpr (kRecord) {
+    if (p.Reporting) NoteShift(*c.outline, p.Lookahead, p.ShiftedToken);
+  }
   if (p.Top == kStackLimit) ParserStackOverflow(c);
   p.ParseStack[++p.Top] = p.CurrentState;
   p.CurrentState = target;
@@ -55,7 +61,7 @@ bool TryShift(Compile& c) {
 }
 
 // Reduces by the state's default rule, logging the reduction.
-bool TryReduce(Compile& c) {
+[[gnu::always_inline]] inline bool TryReduce(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
   p.PendingRule = t.DefaultReduction[p.CurrentState];
@@ -120,7 +126,7 @@ void RestoreParser(Compile& c, int state, int top, const int* stack) {
 int TrialShifts(Compile& c, int limit) {
   int count = 0;
   for (;;) {
-    if (TryShift(c)) {
+    if (TryShift<false>(c)) {
       ReadLookahead(c);
       if (++count == limit) return count;
     } else if (!TryReduce(c)) {
@@ -129,7 +135,10 @@ int TrialShifts(Compile& c, int limit) {
   }
 }
 
-int ParseScript(Compile& c) {
+namespace {
+
+template <bool kRecord>
+int Parse(Compile& c) {
   Parser& p = c.parser;
   p.CurrentState = 0;
   p.Reporting = true;
@@ -137,7 +146,7 @@ int ParseScript(Compile& c) {
   p.Top = 0;
   ReadLookahead(c);
   for (;;) {
-    if (TryShift(c)) {
+    if (TryShift<kRecord>(c)) {
       ReadLookahead(c);
     } else if (TryReduce(c)) {
       continue;
@@ -148,5 +157,9 @@ int ParseScript(Compile& c) {
     }
   }
 }
+
+}  // namespace
+
+int ParseScript(Compile& c) { return c.outline != nullptr ? Parse<true>(c) : Parse<false>(c); }
 
 }  // namespace kora
