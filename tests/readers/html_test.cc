@@ -82,7 +82,7 @@ TEST(HtmlPage, LayersPrefixesFormsAndFreeKeys) {
   };
   for (const Case& c : cases) {
     const std::string page = PageOf(c.script);
-    EXPECT_EQ(static_cast<std::size_t>(c.keyboards), Count(page, "<div class=\"keyboard\">"))
+    EXPECT_EQ(static_cast<std::size_t>(c.keyboards), Count(page, "<div class=\"keyboard\""))
         << c.script;
     for (const std::string& part : c.parts)
       EXPECT_NE(std::string::npos, page.find(part)) << c.script << ": " << part;
@@ -95,7 +95,7 @@ TEST(HtmlPage, LayersPrefixesFormsAndFreeKeys) {
 
 TEST(HtmlPage, FileWithoutBindings) {
   const std::string page = PageOf("/* nothing */");
-  EXPECT_EQ(0u, Count(page, "<div class=\"keyboard\">"));
+  EXPECT_EQ(0u, Count(page, "<div class=\"keyboard\""));
   EXPECT_NE(std::string::npos, page.find("No keys are bound here."));
 }
 
