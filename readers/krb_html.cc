@@ -243,10 +243,13 @@ std::string CallsHtml(const std::vector<Call>& calls) {
   return out;
 }
 
-// What a screen reader says between a key and what it does.
-constexpr char kArrow[] =
-    "<span class=\"to\"><span aria-hidden=\"true\">\u2192</span><span class=\"sr\">runs</span>"
-    "</span>";
+// The arrow between a key and what it does; a screen reader says `words`.
+std::string Arrow(const char* words) {
+  return std::string(
+             "<span class=\"to\"><span aria-hidden=\"true\">\u2192</span><span "
+             "class=\"sr\">") +
+         words + "</span></span>";
+}
 
 // Light and dark colours meet 4.5:1 for all text. A bound key is filled, a
 // prefix key filled in another colour, a free key only outlined. Under 700
@@ -304,7 +307,7 @@ a.slot:hover .tip, a.slot:focus .tip { display: block; position: fixed; z-index:
   font-size: 1rem; white-space: normal; overflow-wrap: anywhere; box-shadow: 0 2px 10px rgb(0 0 0 / .4); }
 .tip kbd { font-weight: 700; }
 .rows { list-style: none; margin: .7em 0 0; padding: 0; columns: 22em; column-gap: 2.5em; }
-.rows > li { break-inside: avoid; padding: .15em .3em; margin: 0 -.3em; border-radius: 4px; overflow-wrap: anywhere; }
+.rows > li { break-inside: avoid; padding: .15em .3em; border-radius: 4px; overflow-wrap: anywhere; }
 .rows > li:has(> .keys:target) { background: var(--bound); box-shadow: inset 4px 0 var(--bound-edge); }
 .keys { font-weight: 700; }
 .to { color: var(--muted); margin: 0 .4em; }
@@ -348,9 +351,9 @@ struct Page {
   const Image& image;
   std::vector<Binding> bindings;
   std::vector<std::unordered_map<std::uint16_t, int>> entry_of;  // per table: key code -> entry
-  std::vector<std::vector<int>> binding_of;  // per table and entry: binding, or -1
-  std::vector<std::string> path;             // per table: the keys that lead to it
-  std::vector<int> parent;                   // per table: the table of its prefix
+  std::vector<std::vector<int>> binding_of;         // per table and entry: binding, or -1
+  std::vector<std::string> path;                    // per table: the keys that lead to it
+  std::vector<int> parent;                          // per table: the table of its prefix
   std::vector<std::vector<std::vector<Row>>> rows;  // per table and group
   std::string out;
 
@@ -437,8 +440,8 @@ struct Page {
       return;
     }
     const std::uint16_t code = kora::KeyCodeOfText(text, mask);
-    const std::string legend_text = "<span class=\"key\" aria-hidden=\"true\">" + Escape(text) +
-                                    "</span>";
+    const std::string legend_text =
+        "<span class=\"key\" aria-hidden=\"true\">" + Escape(text) + "</span>";
     const std::string written = Within(t) + KeyText(code);
     const Place& place = Places()[code];
     const auto found = entry_of[t].find(code);
@@ -447,13 +450,14 @@ struct Page {
       // A second way to the same code: drawn where the code belongs.
       out += "<div class=\"slot alias" + std::string(entry < 0 ? "" : " taken") + "\" title=\"" +
              Escape(ModifierPrefix(mask) + text) + " is the key " + Escape(KeyText(code)) + "\">" +
-             "<span class=\"key\">" + Escape(text) + "</span><span class=\"cmd\">= " +
-             Escape(KeyText(code)) + "</span></div>";
+             "<span class=\"key\">" + Escape(text) +
+             "</span><span class=\"cmd\">= " + Escape(KeyText(code)) + "</span></div>";
       return;
     }
     if (entry < 0) {
-      out += "<div class=\"slot free\" title=\"" + Escape(written) + " is free\"><span class=\"key\">" +
-             Escape(text) + "</span><span class=\"sr\"> free</span></div>";
+      out += "<div class=\"slot free\" title=\"" + Escape(written) +
+             " is free\"><span class=\"key\">" + Escape(text) +
+             "</span><span class=\"sr\"> free</span></div>";
       return;
     }
     const KeyEntry& k = image.tables[t][static_cast<std::size_t>(entry)];
@@ -468,8 +472,9 @@ struct Page {
     const int index = binding_of[t][static_cast<std::size_t>(entry)];
     const Binding& b = bindings[static_cast<std::size_t>(index)];
     const std::string calls = CallsText(*b.calls);
-    const std::string link = "<a class=\"slot " + std::string(b.index != entry ? "taken" : "bound") +
-                             "\" href=\"#" + RowId(index) + "\">" + legend_text;
+    const std::string link = "<a class=\"slot " +
+                             std::string(b.index != entry ? "taken" : "bound") + "\" href=\"#" +
+                             RowId(index) + "\">" + legend_text;
     if (b.index != entry) {
       out += link + "<span class=\"sr\">" + Escape(written) + ", " + Escape(calls) + ", </span>" +
              "<span class=\"cmd\">by " + Escape(b.forms == 3 ? "^ " : "@ ") +
@@ -484,8 +489,9 @@ struct Page {
           std::string(b.forms == 3 ? "also with Ctrl and in upper case" : "also in upper case") +
           "\">" + (b.forms == 3 ? "^" : "@") + "</span>";
     }
-    out += link + forms + "<span class=\"sr\">" + Escape(KeysOf(b)) + ", </span><span class=\"cmd\">" +
-           Escape(calls) + "</span>" + Tip(KeysOf(b), calls) + "</a>";
+    out += link + forms + "<span class=\"sr\">" + Escape(KeysOf(b)) +
+           ", </span><span class=\"cmd\">" + Escape(calls) + "</span>" + Tip(KeysOf(b), calls) +
+           "</a>";
   }
 
   void Keyboard(std::size_t t, std::uint8_t mask) {
@@ -520,17 +526,18 @@ struct Page {
     if (row.entry >= 0) {
       const KeyEntry& k = image.tables[t][static_cast<std::size_t>(row.entry)];
       const std::string keys = Within(t) + KeyText(k.key);
-      out += "<li class=\"lead\"><kbd class=\"keys\">" + Escape(keys) + "</kbd> " + kArrow +
-             " <a href=\"#table-" + std::to_string(k.sub_table) + "\">" + Escape(keys) +
-             " + \u2026</a> (" + SubTableText(k.sub_table) + ")</li>\n";
+      out += "<li class=\"lead\"><kbd class=\"keys\">" + Escape(keys) + "</kbd> " +
+             Arrow("leads to") + " <a href=\"#table-" + std::to_string(k.sub_table) + "\">" +
+             Escape(keys) + " + \u2026</a> (" + SubTableText(k.sub_table) + ")</li>\n";
       return;
     }
     const Binding& b = bindings[static_cast<std::size_t>(row.binding)];
-    out += "<li data-binding=\"" + Escape(b.line) + "\"><kbd class=\"keys\" id=\"" +
-           RowId(row.binding) + "\">" + Escape(KeysOf(b)) + "</kbd> " + kArrow +
-           " <span class=\"calls\">" + CallsHtml(*b.calls) + "</span>" +
-           (b.unwritable.empty() ? "" : "<span class=\"note\">(no script can write this key)</span>") +
-           "</li>\n";
+    out +=
+        "<li data-binding=\"" + Escape(b.line) + "\"><kbd class=\"keys\" id=\"" +
+        RowId(row.binding) + "\">" + Escape(KeysOf(b)) + "</kbd> " + Arrow("runs") +
+        " <span class=\"calls\">" + CallsHtml(*b.calls) + "</span>" +
+        (b.unwritable.empty() ? "" : "<span class=\"note\">(no script can write this key)</span>") +
+        "</li>\n";
   }
 
   void Table(std::size_t t) {
@@ -596,7 +603,7 @@ struct Page {
         const Binding& b = bindings[static_cast<std::size_t>(index)];
         if (b.index != static_cast<int>(e)) continue;
         items += "<li><a href=\"#" + RowId(index) + "\"><code>" + Escape(KeysOf(b)) +
-                 "</code></a> " + kArrow + " " + CallsHtml(*b.calls) + "</li>\n";
+                 "</code></a> " + Arrow("runs") + " " + CallsHtml(*b.calls) + "</li>\n";
       }
     }
     out +=
@@ -686,8 +693,9 @@ struct Page {
       out += " <a href=\"#table-" + std::to_string(t) + "\">" +
              (t == 0 ? std::string("main") : Escape(path[t])) + "</a>";
     }
-    out += " <a href=\"#elsewhere\">Keys without a place</a> <a href=\"#index\">Index of "
-           "commands</a></nav>\n<main>\n";
+    out +=
+        " <a href=\"#elsewhere\">Keys without a place</a> <a href=\"#index\">Index of "
+        "commands</a></nav>\n<main>\n";
     for (std::size_t t = 0; t < tables; ++t) Table(t);
     Elsewhere();
     Index();
