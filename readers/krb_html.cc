@@ -330,6 +330,7 @@ a.slot:hover .tip, a.slot:focus .tip { display: block; position: fixed; z-index:
   .layers:target .show-link { display: none; }
   .layers:target .hide-link { display: block; }
 }
+@page { margin: 15mm; }
 @media print {
   :root { --page: #ffffff; --text: #000000; --muted: #000000; --link: #000000; }
   body { padding: 0; font-size: 10pt; }
@@ -366,7 +367,8 @@ struct Page {
     rows.assign(tables, std::vector<std::vector<Row>>(kGroupCount));
     for (std::size_t t = 0; t < tables; ++t) {
       binding_of[t].assign(image.tables[t].size(), -1);
-      for (std::size_t e = 0; e < image.tables[t].size(); ++e) {
+      // The chain holds the newest key first; prefix rows come oldest first.
+      for (std::size_t e = image.tables[t].size(); e-- > 0;) {
         const KeyEntry& k = image.tables[t][e];
         entry_of[t][k.key] = static_cast<int>(e);
         if (k.sub_table >= 0)

@@ -13,8 +13,9 @@ export const here = path.dirname(fileURLToPath(import.meta.url));
 export const views = {
   desktop: { width: 1280, height: 900 },
   phone: { width: 390, height: 844, isMobile: true, hasTouch: true },
-  // An A4 sheet at 96 pixels to the inch.
-  paper: { width: 794, height: 1123 },
+  // What an A4 sheet prints on inside the page's 15 mm margins, at 96
+  // pixels to the inch.
+  paper: { width: 680, height: 1009 },
 };
 
 export class Skip extends Error {}

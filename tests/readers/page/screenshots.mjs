@@ -26,6 +26,9 @@ main(async (work) => {
     const phone = await open(browser, page, 'phone', { scale: 2 });
     await phone.tab.screenshot({ path: path.join(out, 'keymap-phone.png') });
     const paper = await open(browser, page, 'paper', { media: 'print' });
+    // The sheet's margins, which a picture of the print media leaves out.
+    await paper.tab.setViewport({ width: 794, height: 1123 });
+    await paper.tab.addStyleTag({ content: 'body { padding: 15mm !important; }' });
     await paper.tab.screenshot({ path: path.join(out, 'keymap-print.png') });
   } finally {
     await browser.close();
