@@ -320,6 +320,7 @@ a.slot:hover .tip, a.slot:focus .tip { display: block; position: fixed; z-index:
   .layer { display: grid; grid-template-columns: minmax(0, 1200px) minmax(18em, 1fr); column-gap: 2em; align-items: start; }
   .layer h3 { grid-column: 1 / -1; }
   .layer .rows { grid-column: 2; margin: 0; columns: auto; }
+  .layer:not(:has(.drawing)) .rows { grid-column: 1 / -1; columns: 22em; }
 }
 @media (max-width: 699.98px) {
   body { padding: 1em; }

@@ -35,6 +35,7 @@ TEST(HtmlPage, EveryBindingOfTheExampleOnceAndNothingFetched) {
     EXPECT_EQ(std::string::npos, page.find(outside)) << outside;
   }
   EXPECT_NE(std::string::npos, page.find("@media (prefers-color-scheme: dark)"));
+  EXPECT_NE(std::string::npos, page.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""));
 }
 
 TEST(HtmlPage, FileTextIsEscaped) {

@@ -37,7 +37,11 @@ export function parseArguments(argv) {
 export function findChromium() {
   const setting = process.env.KORA_CHROMIUM;
   if (setting) {
-    fs.accessSync(setting, fs.constants.X_OK);
+    try {
+      fs.accessSync(setting, fs.constants.X_OK);
+    } catch {
+      throw new Error(`KORA_CHROMIUM names ${setting}, which is no program`);
+    }
     return setting;
   }
   for (const dir of (process.env.PATH || '').split(':')) {
