@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -197,26 +198,28 @@ std::string LayerName(std::uint8_t mask) {
 
 // The list groups of a table: one per set of modifiers, in the order of
 // kModifierSets, then the keys no script can write.
-constexpr int kGroupCount = 9;
-constexpr int kUnwritableGroup = 8;
+constexpr int kLayerCount = static_cast<int>(std::size(kModifierSets));
+constexpr int kUnwritableGroup = kLayerCount;
+constexpr int kGroupCount = kLayerCount + 1;
 
 std::string GroupName(int group) {
   return group == kUnwritableGroup ? "keys no script can write" : LayerName(kModifierSets[group]);
 }
 
 // The group of a key: the layer it is drawn in, or for a key without a
-// place the modifiers its spelling starts with.
+// place the longest set of modifiers its spelling starts with.
 int GroupOf(std::uint16_t code) {
   const Place& place = Places()[code];
+  if (place.cap >= 0) {
+    return static_cast<int>(
+        std::find(std::begin(kModifierSets), std::end(kModifierSets), place.mask) -
+        std::begin(kModifierSets));
+  }
   const std::string spelled = SpellKey(code);
-  if (place.cap < 0 && spelled.empty()) return kUnwritableGroup;
+  if (spelled.empty()) return kUnwritableGroup;
   int group = 0;
   std::size_t longest = 0;
-  for (int g = 0; g < 8; ++g) {
-    if (place.cap >= 0) {
-      if (kModifierSets[g] == place.mask) return g;
-      continue;
-    }
+  for (int g = 1; g < kLayerCount; ++g) {
     const std::string prefix = ModifierPrefix(kModifierSets[g]);
     if (prefix.size() > longest && spelled.size() > prefix.size() &&
         spelled.compare(0, prefix.size(), prefix) == 0) {
