@@ -254,20 +254,20 @@ std::string Arrow(const char* words) {
          words + "</span></span>";
 }
 
-// Light and dark colours meet 4.5:1 for all text. A bound key is filled, a
-// prefix key filled in another colour, a free key only outlined. Under 700
-// px the lists replace the keyboards, which a link brings back; the print
-// has the lists only, one table to a page.
+// Light and dark colours meet 4.5:1 for all text and 3:1 for the keys' edges. A bound key is
+// filled, a prefix key filled in another colour, a free key only outlined. Under 700 px the lists
+// replace the keyboards, which a link brings back; the print has the lists only, one table to a
+// page.
 constexpr char kStyle[] = R"(:root {
   color-scheme: light dark;
-  --page: #f4f5f7; --text: #1c2128; --muted: #4a525e; --edge: #9ca5b1; --link: #0b4fb3;
+  --page: #f4f5f7; --text: #1c2128; --muted: #4a525e; --edge: #848d99; --link: #0b4fb3;
   --bound: #d3e3ff; --bound-edge: #2a64c8; --prefix: #ffdcaa; --prefix-edge: #b35f00;
   --none: #e3e6ea; --taken: #e6eaf0; --held: #c7d0dc; --badge: #2a5cb4; --on-badge: #ffffff;
   --focus: #0b57d0; --tip: #1c2128; --on-tip: #f4f5f7;
 }
 @media (prefers-color-scheme: dark) {
   :root {
-    --page: #14171c; --text: #e2e6ec; --muted: #a5aebb; --edge: #56606e; --link: #9cc2ff;
+    --page: #14171c; --text: #e2e6ec; --muted: #a5aebb; --edge: #687282; --link: #9cc2ff;
     --bound: #1d375f; --bound-edge: #6fa1ff; --prefix: #583a12; --prefix-edge: #f0a43a;
     --none: #1d2127; --taken: #262c35; --held: #434d5b; --badge: #9cc2ff; --on-badge: #0b1a33;
     --focus: #9cc2ff; --tip: #e2e6ec; --on-tip: #14171c;
