@@ -241,15 +241,24 @@ const EnvCase kEnvCases[] = {
      "",
      1,
      {}},
-    // A line feed in the path gets its carriage return in the files.
+    // A line break in the path would add a line to the files: refused,
+    // nothing written.
     {"LineFeedInPath",
      nullptr,
      {},
-     kAllDone,
      "",
-     0,
-     {{After::Bytes, "bin/zlink.cfg", "-L{kitcr}\\LIB\r\n"}},
+     "Path {kitshown} holds a line break.\n",
+     1,
+     {{After::Absent, "bin/zlink.cfg"}, {After::Absent, "bin/zelvoc.cfg"}},
      "k\nit"},
+    {"CarriageReturnInPath",
+     nullptr,
+     {},
+     "",
+     "Path {kitshown} holds a line break.\n",
+     1,
+     {{After::Absent, "bin/zlink.cfg"}, {After::Absent, "bin/zelvoc.cfg"}},
+     "k\rit"},
 
     // Names that are no regular files: refused at once, nothing blocks.
     {"LinkerConfigIsAFifo",
@@ -352,13 +361,11 @@ const EnvCase kEnvCases[] = {
 };
 
 std::string Expanded(std::string text, const fs::path& kit) {
-  std::string with_cr;
-  for (char c : kit.string()) {
-    if (c == '\n') with_cr += '\r';
-    with_cr += c;
-  }
+  // The path as messages show it, its line breaks as \ooo.
+  std::string shown;
+  for (char c : kit.string()) shown += c == '\n' ? "\\012" : c == '\r' ? "\\015" : std::string(1, c);
   for (const auto& [from, to] :
-       {std::pair<std::string, std::string>{"{kitcr}", with_cr}, {"{kit}", kit.string()}}) {
+       {std::pair<std::string, std::string>{"{kitshown}", shown}, {"{kit}", kit.string()}}) {
     for (std::size_t at = text.find(from); at != std::string::npos;
          at = text.find(from, at + to.size()))
       text.replace(at, from.size(), to);
