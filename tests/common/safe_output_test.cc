@@ -73,6 +73,14 @@ void MakeDir(const fs::path& path, mode_t mode, uid_t owner = 0) {
 
 bool IsRoot() { return geteuid() == 0; }
 
+// Whether the file system under `dir` makes unnamed files (O_TMPFILE).
+bool UnnamedFilesIn(const fs::path& dir) {
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 // A device node like /dev/null.
 void NullDevice(const fs::path& at) { mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)); }
 
@@ -509,27 +517,34 @@ INSTANTIATE_TEST_SUITE_P(SafeOutput, Prepare, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Nothing appears under the name before the commit, and an abort leaves
-// the old file as it was.
+// the old file as it was. The temporary has no name at all where the file
+// system allows; a named one is the only entry besides.
 TEST(SafeOutput, NothingUnderTheNameBeforeCommitAndAbortKeepsTheOldFile) {
-  Tree tree;
-  const fs::path out = tree.root / "open/out";
-  {
-    SafeOutput output;
-    ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
-    EXPECT_EQ(1u, tree.Leftovers().size());
-    output.Abort();
-    EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+  for (common::Temporary temporary : {common::Temporary::Unnamed, common::Temporary::Named}) {
+    Tree tree;
+    const bool named = temporary == common::Temporary::Named || !UnnamedFilesIn(tree.root);
+    const std::size_t entries = named ? 1 : 0;
+    const fs::path out = tree.root / "open/out";
+    {
+      SafeOutput output;
+      ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix, std::nullopt, temporary));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+      EXPECT_EQ(entries, tree.Leftovers().size());
+      EXPECT_EQ(entries, static_cast<std::size_t>(std::distance(
+                             fs::directory_iterator(tree.root / "open"), fs::directory_iterator())));
+      output.Abort();
+      EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+      EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+    }
+    WriteFile(out, "old");
+    {
+      SafeOutput output;
+      ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix, std::nullopt, temporary));
+      EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
+    }  // destroyed without a commit
+    EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
     EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
   }
-  WriteFile(out, "old");
-  {
-    SafeOutput output;
-    ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix));
-    EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
-  }  // destroyed without a commit
-  EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
-  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
 }
 
 // Once prepared, the name is not resolved again: a link swapped in, even
@@ -689,14 +704,25 @@ TEST(SafeOutput, SignalsRemoveTheTemporary) {
   }
 }
 
-// The handlers are in place only while an output is pending.
+// The handlers are in place only while a named temporary is pending; an
+// unnamed one needs none.
 TEST(SafeOutput, HandlersRestoredWhenNothingIsPending) {
   Tree tree;
+  if (UnnamedFilesIn(tree.root)) {
+    ChildResult unnamed = InChild(false, [&] {
+      SafeOutput a;
+      a.Prepare((tree.root / "open/u").string(), kPrefix);
+      struct sigaction now;
+      sigaction(SIGTERM, nullptr, &now);
+      return std::string(now.sa_handler == SIG_DFL ? "default" : "installed");
+    });
+    EXPECT_EQ("default", unnamed.report);
+  }
   ChildResult run = InChild(false, [&] {
     {
       SafeOutput a, b;
-      a.Prepare((tree.root / "open/a").string(), kPrefix);
-      b.Prepare((tree.root / "open/b").string(), kPrefix);
+      a.Prepare((tree.root / "open/a").string(), kPrefix, std::nullopt, common::Temporary::Named);
+      b.Prepare((tree.root / "open/b").string(), kPrefix, std::nullopt, common::Temporary::Named);
       a.Commit(kNew);
       struct sigaction now;
       sigaction(SIGTERM, nullptr, &now);
