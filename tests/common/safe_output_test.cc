@@ -295,6 +295,30 @@ const Case kCases[] = {
      "Ready:ok",
      {StillLink("alias"), Holds("open/out", kNew)}},
 
+    // Files of other users in a sticky directory: refused unless the
+    // directory is theirs.
+    {"OtherUsersFileInStickyDirectory",
+     [](const fs::path& root) { WriteFile(root / "shared/out", "theirs", 0666, kOther); },
+     "shared/out",
+     false,
+     "Refused",
+     {Holds("shared/out", "theirs")}},
+    {"OwnFileInStickyDirectory",
+     [](const fs::path& root) { WriteFile(root / "shared/out", "old", 0644, kNobody); },
+     "shared/out",
+     true,
+     "Ready:ok",
+     {Holds("shared/out", kNew)}},
+    {"StickyDirectoryOwnersFile",
+     [](const fs::path& root) {
+       MakeDir(root / "theirs", 01777, kOther);
+       WriteFile(root / "theirs/out", "old", 0644, kOther);
+     },
+     "theirs/out",
+     false,
+     "Ready:ok",
+     {Holds("theirs/out", kNew)}},
+
     // Links planted by another user in a sticky world-writable directory.
     {"PlantedLink",
      [](const fs::path& root) { Link("../private/secret", root / "shared/out", kOther); },
