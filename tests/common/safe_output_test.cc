@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -700,6 +702,104 @@ TEST(SafeOutput, AccessAclKept) {
   ASSERT_EQ("Ready:ok", run.report);
   EXPECT_EQ(before, Acl(out));
   EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(out));
+}
+
+// A member of the file's group watches the directory (inotify) and tries to
+// open for writing every name that appears or changes, while root replaces
+// the file 2,000 times. Its ACL gives that group r-- under an rw- mask: the
+// group's mode bits are rw-, but no moment lets the group write, neither
+// the temporary nor the result.
+TEST(SafeOutput, GroupMemberNeverOpensTheTemporaryForWriting) {
+  if (!IsRoot()) GTEST_SKIP() << "gives the file to another group: run as root";
+  for (common::Temporary temporary : {common::Temporary::Named, common::Temporary::Unnamed}) {
+    Tree tree;
+    const fs::path dir = tree.root / "open";
+    const fs::path out = dir / "out";
+    WriteFile(out, "old", 0640);
+    chown(out.c_str(), 0, kNobody);
+    const std::string command = "setfacl -m u:" + std::to_string(kOther) +
+                                ":rw,g::r,m::rw '" + out.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+      GTEST_SKIP() << "setfacl is missing or the file system refuses ACLs";
+    const std::string acl = Acl(out);
+    struct stat before;
+    ASSERT_EQ(0, stat(out.c_str(), &before));
+    ASSERT_EQ(0660u, before.st_mode & 0777);  // the mask shows as the group's bits
+
+    int stop[2], report[2], ready[2];
+    ASSERT_EQ(0, pipe(stop));
+    ASSERT_EQ(0, pipe(report));
+    ASSERT_EQ(0, pipe(ready));
+    pid_t racer = fork();
+    if (racer == 0) {
+      close(stop[1]);
+      close(report[0]);
+      close(ready[0]);
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+      int watch = inotify_init1(IN_CLOEXEC);
+      if (watch < 0 ||
+          inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_ATTRIB | IN_MOVED_TO) < 0)
+        _exit(124);
+      close(ready[1]);
+      long opened = 0, tries = 0;
+      alignas(inotify_event) char events[8192];
+      for (;;) {
+        pollfd fds[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
+        poll(fds, 2, -1);
+        if (fds[1].revents != 0) break;
+        ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+          if (e->len == 0) continue;
+          ++tries;
+          int fd = open((dir / e->name).c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+          if (fd >= 0) {
+            ++opened;
+            close(fd);
+          }
+        }
+      }
+      const std::string counts = std::to_string(opened) + " " + std::to_string(tries);
+      ssize_t ignored = write(report[1], counts.data(), counts.size());
+      (void)ignored;
+      _exit(0);
+    }
+    close(stop[0]);
+    close(report[1]);
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(0, read(ready[0], &byte, 1));  // the watch is in place
+    close(ready[0]);
+    int committed = 0;
+    for (int round = 0; round < 2000; ++round) {
+      SafeOutput output;
+      if (output.Prepare(out.string(), kPrefix, std::nullopt, temporary) == Prepared::Ready &&
+          output.Commit(kNew))
+        ++committed;
+    }
+    close(stop[1]);
+    std::string counts;
+    char buffer[64];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+      counts.append(buffer, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    waitpid(racer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    long opened = -1, tries = -1;
+    std::sscanf(counts.c_str(), "%ld %ld", &opened, &tries);
+    EXPECT_EQ(2000, committed);
+    EXPECT_EQ(0, opened) << "of " << tries << " tries";
+    EXPECT_GT(tries, 0);  // the race was run
+    EXPECT_EQ(acl, Acl(out));
+    struct stat after;
+    ASSERT_EQ(0, stat(out.c_str(), &after));
+    EXPECT_EQ(0660u, after.st_mode & 0777);
+    EXPECT_EQ(kNobody, after.st_gid);
+    EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(out));
+    EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+  }
 }
 
 // A signal while the output is pending removes the temporary and ends the
