@@ -14,9 +14,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -31,6 +33,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -877,6 +880,122 @@ TEST(SafeOutput, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ("Ready:failed", run.report);
   EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
   EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+}
+
+// Bytes that tell one round's old and new content apart from any mix.
+std::string Pattern(const std::string& mark, std::size_t size) {
+  std::string bytes;
+  while (bytes.size() < size) bytes += mark + std::to_string(bytes.size()) + ";";
+  bytes.resize(size);
+  return bytes;
+}
+
+// The in-place case (a read-only directory, a writable file) as nobody,
+// for `rounds` rounds of random old and new sizes; `before_round` sets the
+// round's conditions up, `in_child` runs in the writer before it prepares
+// and `after_round` clears up. A file is only ever the old bytes or the new
+// ones.
+struct InPlaceCounts {
+  int written = 0;
+  int failed = 0;
+};
+InPlaceCounts InPlaceRounds(const fs::path& dir, int rounds, std::size_t max_size,
+                            const std::function<void(std::size_t old_size,
+                                                     std::size_t new_size)>& before_round,
+                            const std::function<void(std::size_t new_size)>& in_child,
+                            const std::function<void()>& after_round = [] {}) {
+  InPlaceCounts counts;
+  const fs::path out = dir / "out";
+  std::mt19937 random(24);
+  for (int round = 0; round < rounds; ++round) {
+    const std::string old_bytes = Pattern("old" + std::to_string(round) + ":", random() % max_size);
+    const std::string new_bytes =
+        Pattern("new" + std::to_string(round) + ":", 1 + random() % max_size);
+    chmod(dir.c_str(), 0777);
+    fs::remove(out);
+    WriteFile(out, old_bytes, 0666);
+    EXPECT_TRUE(ReadFile(out) == old_bytes) << round << ": the old bytes could not be written";
+    chmod(dir.c_str(), 0555);
+    before_round(old_bytes.size(), new_bytes.size());
+    ChildResult run = InChild(true, [&] {
+      in_child(new_bytes.size());
+      SafeOutput output;
+      if (output.Prepare(out.string(), kPrefix) != Prepared::Ready) return std::string("refused");
+      if (!output.in_place()) return std::string("not in place");
+      return std::string(output.Commit(new_bytes) ? "written" : "failed");
+    });
+    EXPECT_EQ(0, run.signal) << round;
+    const std::optional<std::string> now = ReadFile(out);
+    if (run.report == "written") {
+      ++counts.written;
+      EXPECT_TRUE(now == new_bytes) << round << ": " << now.value_or("?").size() << " bytes";
+    } else {
+      ++counts.failed;
+      EXPECT_EQ("failed", run.report) << round;
+      EXPECT_TRUE(now == old_bytes) << round << ": " << now.value_or("?").size() << " bytes";
+    }
+    after_round();
+  }
+  chmod(dir.c_str(), 0755);
+  return counts;
+}
+
+// Past the file-size limit the write in place fails before any byte
+// changes, and no SIGXFSZ ends the writer.
+TEST(SafeOutput, InPlaceAtTheFileSizeLimitKeepsOldOrNew) {
+  if (!IsRoot() || !kora_test::CanRunUnprivileged())
+    GTEST_SKIP() << "a read-only directory needs a writer without privileges: run as root";
+  Tree tree;
+  MakeDir(tree.root / "ro", 0777);
+  std::mt19937 random(7);
+  rlim_t limit = 0;
+  InPlaceCounts counts = InPlaceRounds(
+      tree.root / "ro", 200, 8000, [&](std::size_t, std::size_t) { limit = 512 + random() % 8000; },
+      [&](std::size_t) {
+        rlimit l{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &l);
+      });
+  EXPECT_GT(counts.written, 0);
+  EXPECT_GT(counts.failed, 0);
+}
+
+// A small file system of its own, mounted while the object lives.
+struct SmallDisk {
+  fs::path path;
+  bool mounted = false;
+  explicit SmallDisk(fs::path at) : path(std::move(at)) {
+    fs::create_directory(path);
+    mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=128k,mode=0755") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
+  }
+  std::size_t Free() const {
+    struct statvfs st;
+    return statvfs(path.c_str(), &st) == 0 ? st.f_bavail * st.f_frsize : 0;
+  }
+};
+
+// On a full disk the write in place fails before any byte changes: the
+// room for the new bytes is had first.
+TEST(SafeOutput, InPlaceOnAFullDiskKeepsOldOrNew) {
+  if (!IsRoot() || !kora_test::CanRunUnprivileged())
+    GTEST_SKIP() << "mounts a small file system: run as root";
+  Tree tree;
+  SmallDisk disk(tree.root / "disk");
+  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+  MakeDir(disk.path / "ro", 0777);
+  std::mt19937 random(11);
+  InPlaceCounts counts = InPlaceRounds(
+      disk.path / "ro", 200, 40000,
+      [&](std::size_t, std::size_t) {
+        // The rest of the disk filled to a random part of what is free.
+        std::ofstream(disk.path / "fill", std::ios::binary)
+            << std::string(random() % (disk.Free() + 1), 'f');
+      },
+      [](std::size_t) {}, [&] { fs::remove(disk.path / "fill"); });
+  EXPECT_GT(counts.written, 0);
+  EXPECT_GT(counts.failed, 0);
 }
 
 // Another process swaps the output name between a planted link to a secret
