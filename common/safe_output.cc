@@ -581,15 +581,18 @@ bool SafeOutput::Commit(std::string_view bytes) {
   // A new file keeps the mode it was created with, as any created file.
   if (ok && existing_) ok = CopyAttributes(target_fd_, temp_fd_);
   if (ok) ok = fsync(temp_fd_) == 0;
-  // Named only now, complete and with its permissions.
-  if (ok && temp_name_.empty()) ok = NameTemporary();
+  // Named only now, complete and with its permissions: where no file was,
+  // under the name itself at once; else beside it, to be renamed over it.
+  bool linked = false;  // under the name itself
+  if (ok && temp_name_.empty() && !existing_) linked = LinkOpenFile(temp_fd_, dir_fd_, name_);
+  if (ok && temp_name_.empty() && !linked) ok = NameTemporary();
   int error = ok ? 0 : errno;
   if (close(temp_fd_) != 0 && ok) {
     ok = false;
     error = errno;
   }
   temp_fd_ = -1;
-  if (ok && renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
+  if (ok && !linked && renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
     ok = false;
     error = errno;
   }

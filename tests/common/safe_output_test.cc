@@ -807,9 +807,13 @@ TEST(SafeOutput, GroupMemberNeverOpensTheTemporaryForWriting) {
 
 // A signal while the output is pending removes the temporary and ends the
 // process with that signal; the old file stays as it was. An ignored signal
-// stays ignored.
+// stays ignored. A named temporary is removed by every signal whose default
+// ends the process; an unnamed one has nothing to remove.
 TEST(SafeOutput, SignalsRemoveTheTemporary) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  const int signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+                         SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN};
+  for (common::Temporary temporary : {common::Temporary::Named, common::Temporary::Unnamed}) {
+  for (int sig : signals) {
     for (bool ignored : {false, true}) {
       Tree tree;
       const fs::path out = tree.root / "open/out";
@@ -817,7 +821,7 @@ TEST(SafeOutput, SignalsRemoveTheTemporary) {
       ChildResult run = InChild(false, [&] {
         if (ignored) signal(sig, SIG_IGN);
         SafeOutput output;
-        if (output.Prepare(out.string(), kPrefix) != Prepared::Ready)
+        if (output.Prepare(out.string(), kPrefix, std::nullopt, temporary) != Prepared::Ready)
           return std::string("not ready");
         raise(sig);
         return std::string(output.Commit(kNew) ? "committed" : "failed");
@@ -828,6 +832,7 @@ TEST(SafeOutput, SignalsRemoveTheTemporary) {
           << strsignal(sig);
       EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers()) << strsignal(sig);
     }
+  }
   }
 }
 
