@@ -100,7 +100,7 @@ class SafeOutput {
   int dir_fd_ = -1;   // the directory the file is in
   std::string name_;  // its name there, after the links that were followed
   std::optional<FileId> existing_;
-  int target_fd_ = -1;     // the existing file: its attributes, or written in place
+  int target_fd_ = -1;  // the existing file: its attributes, or written in place
   std::string temp_prefix_;
   std::string temp_name_;  // the temporary's name in dir_fd_; empty while it is unnamed
   int temp_fd_ = -1;

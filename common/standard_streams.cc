@@ -28,8 +28,8 @@ bool StandardOutput::Write(std::string_view bytes) {
   if (lost_) return false;
   if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) return true;
   lost_ = true;
-  std::string report = std::string(program_) + ": writing standard output: " +
-                       std::strerror(errno) + "\n";
+  std::string report =
+      std::string(program_) + ": writing standard output: " + std::strerror(errno) + "\n";
   // Standard error may be the same non-blocking file; a report that cannot
   // be written is dropped, the exit code still tells.
   [[maybe_unused]] bool reported = WriteAll(STDERR_FILENO, report.data(), report.size());

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "kitprep.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdarg>
-#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -126,8 +126,8 @@ bool ConvertHelpFiles(const std::string& install_path) {
   for (const std::string& help_file : help_files) {
     std::string program = kCurrentDirPrefix + ResolveName(kConverter, EntryKind::Any);
     // A name that starts with "-" must not read as an option of the converter.
-    const std::string argument = help_file.starts_with('-') ? kCurrentDirPrefix + help_file
-                                                             : help_file;
+    const std::string argument =
+        help_file.starts_with('-') ? kCurrentDirPrefix + help_file : help_file;
     SpawnResult run = spawn_and_wait(program, {kConverter, argument});
     if (!run.started) {
       // Without a converter the remaining files cannot be converted either.

@@ -363,7 +363,8 @@ const EnvCase kEnvCases[] = {
 std::string Expanded(std::string text, const fs::path& kit) {
   // The path as messages show it, its line breaks as \ooo.
   std::string shown;
-  for (char c : kit.string()) shown += c == '\n' ? "\\012" : c == '\r' ? "\\015" : std::string(1, c);
+  for (char c : kit.string())
+    shown += c == '\n' ? "\\012" : c == '\r' ? "\\015" : std::string(1, c);
   for (const auto& [from, to] :
        {std::pair<std::string, std::string>{"{kitshown}", shown}, {"{kit}", kit.string()}}) {
     for (std::size_t at = text.find(from); at != std::string::npos;

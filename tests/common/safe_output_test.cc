@@ -559,8 +559,9 @@ TEST(SafeOutput, NothingUnderTheNameBeforeCommitAndAbortKeepsTheOldFile) {
       ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix, std::nullopt, temporary));
       EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
       EXPECT_EQ(entries, tree.Leftovers().size());
-      EXPECT_EQ(entries, static_cast<std::size_t>(std::distance(
-                             fs::directory_iterator(tree.root / "open"), fs::directory_iterator())));
+      EXPECT_EQ(entries,
+                static_cast<std::size_t>(std::distance(fs::directory_iterator(tree.root / "open"),
+                                                       fs::directory_iterator())));
       output.Abort();
       EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
       EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
@@ -720,8 +721,8 @@ TEST(SafeOutput, GroupMemberNeverOpensTheTemporaryForWriting) {
     const fs::path out = dir / "out";
     WriteFile(out, "old", 0640);
     chown(out.c_str(), 0, kNobody);
-    const std::string command = "setfacl -m u:" + std::to_string(kOther) +
-                                ":rw,g::r,m::rw '" + out.string() + "' 2>/dev/null";
+    const std::string command = "setfacl -m u:" + std::to_string(kOther) + ":rw,g::r,m::rw '" +
+                                out.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0)
       GTEST_SKIP() << "setfacl is missing or the file system refuses ACLs";
     const std::string acl = Acl(out);
@@ -813,26 +814,26 @@ TEST(SafeOutput, SignalsRemoveTheTemporary) {
   const int signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
                          SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN};
   for (common::Temporary temporary : {common::Temporary::Named, common::Temporary::Unnamed}) {
-  for (int sig : signals) {
-    for (bool ignored : {false, true}) {
-      Tree tree;
-      const fs::path out = tree.root / "open/out";
-      WriteFile(out, "old");
-      ChildResult run = InChild(false, [&] {
-        if (ignored) signal(sig, SIG_IGN);
-        SafeOutput output;
-        if (output.Prepare(out.string(), kPrefix, std::nullopt, temporary) != Prepared::Ready)
-          return std::string("not ready");
-        raise(sig);
-        return std::string(output.Commit(kNew) ? "committed" : "failed");
-      });
-      EXPECT_EQ(ignored ? 0 : sig, run.signal) << strsignal(sig);
-      EXPECT_EQ(ignored ? "committed" : "", run.report) << strsignal(sig);
-      EXPECT_EQ(std::optional<std::string>(ignored ? kNew : "old"), ReadFile(out))
-          << strsignal(sig);
-      EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers()) << strsignal(sig);
+    for (int sig : signals) {
+      for (bool ignored : {false, true}) {
+        Tree tree;
+        const fs::path out = tree.root / "open/out";
+        WriteFile(out, "old");
+        ChildResult run = InChild(false, [&] {
+          if (ignored) signal(sig, SIG_IGN);
+          SafeOutput output;
+          if (output.Prepare(out.string(), kPrefix, std::nullopt, temporary) != Prepared::Ready)
+            return std::string("not ready");
+          raise(sig);
+          return std::string(output.Commit(kNew) ? "committed" : "failed");
+        });
+        EXPECT_EQ(ignored ? 0 : sig, run.signal) << strsignal(sig);
+        EXPECT_EQ(ignored ? "committed" : "", run.report) << strsignal(sig);
+        EXPECT_EQ(std::optional<std::string>(ignored ? kNew : "old"), ReadFile(out))
+            << strsignal(sig);
+        EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers()) << strsignal(sig);
+      }
     }
-  }
   }
 }
 
@@ -904,11 +905,11 @@ struct InPlaceCounts {
   int written = 0;
   int failed = 0;
 };
-InPlaceCounts InPlaceRounds(const fs::path& dir, int rounds, std::size_t max_size,
-                            const std::function<void(std::size_t old_size,
-                                                     std::size_t new_size)>& before_round,
-                            const std::function<void(std::size_t new_size)>& in_child,
-                            const std::function<void()>& after_round = [] {}) {
+InPlaceCounts InPlaceRounds(
+    const fs::path& dir, int rounds, std::size_t max_size,
+    const std::function<void(std::size_t old_size, std::size_t new_size)>& before_round,
+    const std::function<void(std::size_t new_size)>& in_child,
+    const std::function<void()>& after_round = [] {}) {
   InPlaceCounts counts;
   const fs::path out = dir / "out";
   std::mt19937 random(24);
