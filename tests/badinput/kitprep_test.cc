@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 // kitprep with directories it cannot read or search, and with directories and
 // files that vanish while it runs.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -438,6 +445,49 @@ INSTANTIATE_TEST_SUITE_P(Kitprep, KitEnvironments, testing::ValuesIn(kEnvCases),
                          [](const testing::TestParamInfo<EnvCase>& info) {
                            return info.param.name;
                          });
+
+// A standard output that blocks holds up the message only: each
+// configuration file is in place, complete, before its "Creating" line, and
+// no temporary waits beside it.
+TEST(KitprepBlockedOutput, FileInPlaceBeforeItsLine) {
+  ScratchDir scratch;
+  const fs::path kit = scratch.path / "kit";
+  fs::copy(KITPREP_DEMO_KIT, kit, fs::copy_options::recursive);
+  int out[2];
+  ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
+  // Filled to the brim and never read.
+  fcntl(out[1], F_SETFL, O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(out[1], block.data(), block.size()) > 0) {
+  }
+  fcntl(out[1], F_SETFL, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const std::string program = KITPREP_PROGRAM, path = kit.string();
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(0, posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ));
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  const std::string expected = "-L" + path + "\\LIB\r\n";
+  std::optional<std::string> linker;
+  for (int wait = 0; wait < 500 && linker != expected; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(kit / "bin/zlink.cfg", std::ios::binary);
+    if (in) linker = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // blocked by now
+  int status = 0;
+  EXPECT_EQ(0, waitpid(pid, &status, WNOHANG)) << "kitprep did not block";
+  EXPECT_EQ(std::optional<std::string>(expected), linker);
+  EXPECT_FALSE(fs::exists(kit / "bin/zelvoc.cfg"));
+  for (const auto& entry : fs::directory_iterator(kit / "bin"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".kitprep-")) << entry.path();
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  close(out[0]);
+}
 
 }  // namespace
 }  // namespace badinput
