@@ -622,12 +622,16 @@ bool SafeOutput::CommitInPlace(std::string_view bytes) {
   EndingSignalsHeld held;
   const int fd = target_fd_;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0;
-  const auto old_size = ok ? static_cast<std::size_t>(st.st_size) : 0;
+  if (fstat(fd, &st) != 0) {
+    error_ = errno;
+    Close();
+    return false;
+  }
+  const auto old_size = static_cast<std::size_t>(st.st_size);
   // Unreadable (a write-only file): the reservation alone must do.
   std::vector<char> covered(std::min(old_size, bytes.size()));
   bool restorable = true;
-  for (std::size_t done = 0; ok && restorable && done < covered.size();) {
+  for (std::size_t done = 0; restorable && done < covered.size();) {
     ssize_t n = pread(fd, covered.data() + done, covered.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -636,7 +640,7 @@ bool SafeOutput::CommitInPlace(std::string_view bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
-  if (ok && !bytes.empty()) {
+  if (!bytes.empty()) {
     const int mode = bytes.size() > old_size ? 0 : FALLOC_FL_KEEP_SIZE;
     if (fallocate(fd, mode, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP &&
         errno != ENOSYS) {
@@ -648,18 +652,22 @@ bool SafeOutput::CommitInPlace(std::string_view bytes) {
       return false;
     }
   }
-  ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes.data(), bytes.size()) &&
-       fsync(fd) == 0;
-  if (ok && bytes.size() < old_size) ok = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
-  if (ok) ok = fsync(fd) == 0;
-  error_ = ok ? 0 : errno;
+  bool ok = lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes.data(), bytes.size());
+  // The new bytes last before the old tail goes; once it is gone, the old
+  // file cannot come back.
+  if (ok && bytes.size() < old_size) ok = fsync(fd) == 0;
   if (!ok && restorable) {
+    const int error = errno;
     // The covered bytes lie in room the file already had.
     if (lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, covered.data(), covered.size())) {
       [[maybe_unused]] int cut = ftruncate(fd, static_cast<off_t>(old_size));
       fsync(fd);
     }
+    errno = error;
   }
+  if (ok && bytes.size() < old_size) ok = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  if (ok) ok = fsync(fd) == 0;
+  error_ = ok ? 0 : errno;
   Close();
   return ok;
 }
