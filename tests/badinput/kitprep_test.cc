@@ -332,6 +332,20 @@ const EnvCase kEnvCases[] = {
      {{After::Bytes, "mine", "mine"}},
      "kit",
      true},
+    // A file another user planted in a sticky bin, also under another case.
+    {"PlantedFileAsRoot",
+     [](const Layout& l) {
+       l.Mode("bin", 01777);
+       std::ofstream(l.kit / "bin/ZLINK.CFG") << "theirs";
+       l.Mode("bin/ZLINK.CFG", 0666, kOther);
+     },
+     {},
+     "",
+     "Unable to create zlink.cfg\nkitprep aborting...\n",
+     1,
+     {{After::Bytes, "bin/ZLINK.CFG", "theirs"}, {After::Absent, "bin/zelvoc.cfg"}},
+     "kit",
+     true},
 
     // Permissions.
     {"ReadOnlyConfig",
