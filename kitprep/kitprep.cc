@@ -2,9 +2,9 @@
 #include "kitprep.h"
 
 #include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
-
 #include <cstdio>
 #include <vector>
 
