@@ -17,7 +17,7 @@ void ResetBuffer(GrowableBuffer& buffer, std::uint16_t capacity) {
 void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed) {
   if (buffer.capacity >= needed) return;
   if (needed > kBufferLimit) OutOfMemory(c);
-  buffer.capacity = static_cast<std::uint16_t>(std::min(buffer.capacity + needed, kBufferLimit));
+  buffer.capacity = static_cast<std::uint16_t>(GrownCapacity(buffer.capacity, needed));
   // A buffer that grows once tends to grow again: its block is moved once,
   // to room for the limit, and later growth only extends it in place.
   if (buffer.block.capacity() < kBufferLimit) buffer.block.reserve(kBufferLimit);

@@ -4,6 +4,7 @@
 // functions on it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,11 @@ inline constexpr std::size_t kBufferLimit = 65535;
 
 // Empties the buffer and gives it `capacity` zero bytes.
 void ResetBuffer(GrowableBuffer& buffer, std::uint16_t capacity);
+
+// The capacity GrowBuffer gives a buffer that must hold `needed` bytes.
+constexpr std::size_t GrownCapacity(std::size_t capacity, std::size_t needed) {
+  return capacity >= needed ? capacity : std::min(capacity + needed, kBufferLimit);
+}
 
 // Makes room for `needed` bytes in all; a size past kBufferLimit stops the
 // compile as exhausted memory.

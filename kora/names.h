@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "hash_table.h"
 
 namespace kora {
 
@@ -51,32 +52,42 @@ inline constexpr std::uint16_t kNameStackEntries = 20;
 // Every tail of the names stored in NamePool (each position up to a zero
 // byte), keyed as InternName's scan compares: the first byte as stored, the
 // rest without regard to case. Each key keeps its lowest offset, the one the
-// scan would stop at first. Open addressing; a slot of length 0 is free.
-struct TailIndex {
-  struct Slot {
-    std::uint32_t tag = 0;  // low bits of the key's hash
-    std::uint16_t offset = 0;
-    std::uint16_t length = 0;
-  };
-  std::vector<Slot> slots;
-  std::size_t filled = 0;
+// scan would stop at first. A slot of length 0 is free.
+struct TailSlot {
+  std::uint32_t tag = 0;  // low bits of the key's hash
+  std::uint16_t offset = 0;
+  std::uint16_t length = 0;
+  constexpr bool IsFree() const { return length == 0; }
+  constexpr std::uint64_t Hash() const { return tag; }
+};
+template <typename Slots>
+struct TailIndexIn : MixedTable<TailSlot, Slots> {
   std::size_t covered = 0;  // NamePool bytes indexed so far
 };
+using TailIndex = TailIndexIn<std::vector<TailSlot>>;
 
 // The names PushName was given, byte for byte, each with the offset
 // InternName gave it: InternName's answer for a name never changes (the
 // pool only grows at its end), so the same bytes need no second lookup.
-// Open addressing; a slot of length 0 is free.
-struct ExactNames {
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t at = 0;  // where its bytes are in `bytes`
-    std::uint16_t length = 0;
-    std::uint16_t offset = 0;
-  };
-  std::vector<Slot> slots;
+// A slot of length 0 is free.
+struct ExactSlot {
+  std::uint32_t hash = 0;
+  std::uint32_t at = 0;  // where its bytes are in `bytes`
+  std::uint16_t length = 0;
+  std::uint16_t offset = 0;
+  constexpr bool IsFree() const { return length == 0; }
+  constexpr std::uint64_t Hash() const { return hash; }
+};
+struct ExactNames : MixedTable<ExactSlot> {
   std::string bytes;
-  std::size_t filled = 0;
+};
+
+// SymbolAt's answers by NamePool offset; a slot with no symbol is free.
+struct KnownSymbol {
+  std::uint16_t offset = 0;
+  Symbol* symbol = nullptr;
+  constexpr bool IsFree() const { return symbol == nullptr; }
+  constexpr std::uint64_t Hash() const { return offset; }
 };
 
 struct NameTable {
@@ -87,14 +98,7 @@ struct NameTable {
   std::deque<Symbol> symbols;  // every Symbol record; a deque keeps them in place
   TailIndex tails;             // finds names in NamePool without scanning it
   ExactNames exact;            // PushName's names as given
-  // SymbolAt's answers by NamePool offset: open addressing, a slot with
-  // no symbol is free.
-  struct KnownSymbol {
-    std::uint16_t offset = 0;
-    Symbol* symbol = nullptr;
-  };
-  std::vector<KnownSymbol> symbol_at;
-  std::size_t symbols_known = 0;
+  MixedTable<KnownSymbol> symbol_at;
 };
 
 // The name at a NamePool offset.

@@ -230,8 +230,8 @@ TableState StateOf(const Compile& c) {
                                        symbol.value, Position(c, symbol.next)});
   }
   for (const Symbol* head : n.SymbolTable) s.heads.push_back(Position(c, head));
-  s.symbol_at = n.symbol_at.size();
-  s.symbols_known = n.symbols_known;
+  s.symbol_at = n.symbol_at.slots.size();
+  s.symbols_known = n.symbol_at.filled;
   s.exact_slots = n.exact.slots.size();
   s.exact_bytes = n.exact.bytes.size();
   s.exact_filled = n.exact.filled;
