@@ -3,9 +3,12 @@
 // copying any token text. It owns the text and the line number.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "hash_table.h"
 #include "symbols.h"
 
 namespace kora {
@@ -21,14 +24,21 @@ struct Span {
   std::uint32_t end = 0;
 };
 
-// Slots of the terminal names' hash table.
-inline constexpr int kTableSlots = 172;
+// The terminal names' hash table: a terminal number in each slot, -1 in
+// a free one; a name's home slot is the sum of its bytes with 0x20 set,
+// modulo the slots. Built when the compiler is built.
+inline constexpr std::size_t kTableSlots = 172;
+struct TerminalSlots {
+  static constexpr bool IsFree(std::int32_t terminal) { return terminal == -1; }
+  static constexpr std::size_t Home(std::uint64_t hash, std::size_t size) { return hash % size; }
+};
+using TerminalHashTable = HashTable<TerminalSlots, std::array<std::int32_t, kTableSlots>>;
+extern const TerminalHashTable kTerminalTable;
 
 struct Lexer {
   std::vector<std::uint8_t> ScriptText;  // the script, then kEndOfText
   Span CurrentToken;
   std::int32_t LineNumber = 1;
-  std::int32_t TerminalTable[kTableSlots] = {};
   // The operator run just scanned goes on past CurrentToken's end: only
   // its first bytes were looked at, since no terminal name is longer.
   bool OperatorRunCut = false;
