@@ -12,8 +12,6 @@
 
 namespace kora {
 
-struct Compile;
-
 // Lengths and capacities are 16-bit: the configuration file addresses
 // everything with 16-bit offsets.
 struct GrowableBuffer {
@@ -33,21 +31,28 @@ constexpr std::size_t GrownCapacity(std::size_t capacity, std::size_t needed) {
   return capacity >= needed ? capacity : std::min(capacity + needed, kBufferLimit);
 }
 
-// Makes room for `needed` bytes in all; a size past kBufferLimit stops the
-// compile as exhausted memory.
-void GrowBuffer(Compile& c, GrowableBuffer& buffer, std::size_t needed);
+// What a buffer's growth calls when it would pass kBufferLimit: a stop
+// that never returns (it ends the compile as exhausted memory).
+struct OutOfMemoryHook {
+  void (*stop)(void* context);
+  void* context;
+};
+
+// Makes room for `needed` bytes in all; a size past kBufferLimit calls the
+// hook.
+void GrowBuffer(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer, std::size_t needed);
 
 // Appends bytes to the end of a buffer, growing it first. Inline: the
 // actions append a few bytes at a time, and growing is rare.
-inline void AppendBytes(Compile& c, GrowableBuffer& buffer, const std::uint8_t* bytes,
-                        std::size_t count) {
+inline void AppendBytes(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer,
+                        const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
-  if (buffer.used + count > buffer.capacity) GrowBuffer(c, buffer, buffer.used + count);
+  if (buffer.used + count > buffer.capacity) GrowBuffer(out_of_memory, buffer, buffer.used + count);
   std::memcpy(buffer.block.data() + buffer.used, bytes, count);
   buffer.used = static_cast<std::uint16_t>(buffer.used + count);
 }
-inline void AppendByte(Compile& c, GrowableBuffer& buffer, std::uint8_t byte) {
-  if (buffer.used + 1u > buffer.capacity) GrowBuffer(c, buffer, buffer.used + 1u);
+inline void AppendByte(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer, std::uint8_t byte) {
+  if (buffer.used + 1u > buffer.capacity) GrowBuffer(out_of_memory, buffer, buffer.used + 1u);
   buffer.block[buffer.used] = byte;
   buffer.used = static_cast<std::uint16_t>(buffer.used + 1);
 }

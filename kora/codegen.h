@@ -29,13 +29,13 @@ struct CodeGen {
 };
 
 // Empties the buffers; called once per compile before the parse.
-void InitCodeGen(Compile& c);
+void InitCodeGen(CodeGen& code);
 
 // Ends the code compiled so far, stores it as a finished sequence and
 // empties CommandList: the offset of the sequence in CodeStore.
 std::uint16_t StoreCommandList(Compile& c);
 
 // Forgets the code compiled so far.
-void ClearCommandList(Compile& c);
+void ClearCommandList(CodeGen& code);
 
 }  // namespace kora

@@ -36,7 +36,7 @@ constexpr std::size_t MixedHome(std::uint64_t hash, std::size_t size) {
 template <typename Traits, typename Slots>
 struct HashTable {
   using Slot = typename Slots::value_type;
-  static constexpr bool kGrows = requires(Slots& s) { s.assign(std::size_t{}, Slot{}); };
+  static constexpr bool kGrows = requires(Slots & s) { s.assign(std::size_t{}, Slot{}); };
 
   Slots slots{};
   std::size_t filled = 0;

@@ -28,8 +28,7 @@ std::uint16_t KeyCodeOfToken(Compile& c) {
 
 // The node of a key in CurrentTable, entering it when it is a prefix, or
 // a new node; none when the key is already bound.
-KeyNode* FindOrAddKey(Compile& c, std::uint16_t code) {
-  KeyState& k = c.keys;
+KeyNode* FindOrAddKey(KeyState& k, std::uint16_t code) {
   KeyNode*& head = k.KeyTables[k.CurrentTable];
   for (KeyNode* node = head; node != nullptr; node = node->next) {
     if (node->key != code) continue;
@@ -51,7 +50,8 @@ void OpenSubTable(Compile& c) {
   KeyState& k = c.keys;
   const std::uint8_t n = ++k.LastTableNumber;
   const std::uint8_t reference[2] = {kSubTableRef, n};
-  Symbol* binding = NewCodeBinding(c, AppendCode(c, reference, sizeof reference));
+  Symbol* binding =
+      NewCodeBinding(c.names, AppendCode(c.names, OutOfMemoryStop(c), reference, sizeof reference));
   k.CurrentTable = n;
   k.CurrentKeyNode->SubTable = n;
   k.CurrentKeyNode->binding = binding;
@@ -61,16 +61,16 @@ void OpenSubTable(Compile& c) {
 const char* AddNextKey(Compile& c, std::uint16_t code) {
   KeyState& k = c.keys;
   if (k.CurrentKeyNode->SubTable == 0) {
-    if (k.LastTableNumber == kMaxTableNumber) return FormatMessage(c, kTooManyTables);
+    if (k.LastTableNumber == kMaxTableNumber) return FormatMessage(c.diagnostics, kTooManyTables);
     OpenSubTable(c);
   }
-  if (FindOrAddKey(c, code) == nullptr) return FormatMessage(c, kKeyRedefinition);
+  if (FindOrAddKey(c.keys, code) == nullptr) return FormatMessage(c.diagnostics, kKeyRedefinition);
   return nullptr;
 }
 
 const char* Failed(Compile& c, const char* message) {
   c.keys.AssignmentDead = true;
-  return FormatMessage(c, message);
+  return FormatMessage(c.diagnostics, message);
 }
 
 // A step's message also ends the assignment.
@@ -142,7 +142,7 @@ const char* BeginKeySequence(Compile& c) {
   const std::uint16_t code = KeyCodeOfToken(c);
   if (code == 0) return Failed(c, kInvalidKey);
   k.CurrentTable = 0;
-  if (FindOrAddKey(c, code) == nullptr) return Failed(c, kKeyRedefinition);
+  if (FindOrAddKey(c.keys, code) == nullptr) return Failed(c, kKeyRedefinition);
   return nullptr;
 }
 
@@ -188,7 +188,7 @@ const char* AddShiftModifier(Compile& c) {
 const char* EndKeyAssignment(Compile& c) {
   KeyState& k = c.keys;
   const auto close = [&] {
-    ClearCommandList(c);
+    ClearCommandList(c.code);
     k.ExtraForms = {};
   };
   if (k.AssignmentDead || k.CurrentKeyNode == nullptr) {
@@ -197,16 +197,16 @@ const char* EndKeyAssignment(Compile& c) {
   }
   if (c.code.CommandList.used == 0) {
     close();
-    return FormatMessage(c, kNothingDefined);
+    return FormatMessage(c.diagnostics, kNothingDefined);
   }
   bool prefix = k.CurrentKeyNode->SubTable != 0;
   for (const KeyNode* form : k.ExtraForms)
     prefix = prefix || (form != nullptr && form->SubTable != 0);
   if (prefix) {
     close();
-    return FormatMessage(c, kKeyRedefinition);
+    return FormatMessage(c.diagnostics, kKeyRedefinition);
   }
-  Symbol* binding = NewCodeBinding(c, StoreCommandList(c));
+  Symbol* binding = NewCodeBinding(c.names, StoreCommandList(c));
   k.CurrentKeyNode->binding = binding;
   for (KeyNode* form : k.ExtraForms) {
     if (form != nullptr) form->binding = binding;

@@ -213,9 +213,8 @@ int LookupTerminal(const Lexer& lex, Span span, int fallback) {
 int MatchOperator(Lexer& lex, int fallback) {
   Span& token = lex.CurrentToken;
   for (std::uint32_t end = token.end; end > token.start; --end) {
-    int terminal = end - token.start == 1
-                       ? kOneByteTerminals.terminal[lex.ScriptText[token.start]]
-                       : LookupTerminal(lex, Span{token.start, end}, -1);
+    int terminal = end - token.start == 1 ? kOneByteTerminals.terminal[lex.ScriptText[token.start]]
+                                          : LookupTerminal(lex, Span{token.start, end}, -1);
     if (terminal != -1) {
       token.end = end;
       return terminal;
@@ -241,9 +240,9 @@ bool ScanComment(Lexer& lex, std::uint32_t& p) {
   std::uint32_t q = p + 2;
   for (;;) {
     const void* star = std::memchr(text + q, '*', size - q);
-    const auto until = star != nullptr
-                           ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(star) - text)
-                           : static_cast<std::uint32_t>(size);
+    const auto until =
+        star != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(star) - text)
+                        : static_cast<std::uint32_t>(size);
     if (const void* end = std::memchr(text + q, kEndOfText, until - q)) {
       const auto at = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - text);
       lex.LineNumber += static_cast<std::int32_t>(std::count(text + q, text + at, '\n'));
@@ -339,8 +338,7 @@ int ScanToken(Lexer& lex) {
 
 }  // namespace
 
-void StartLexer(Compile& c, std::vector<std::uint8_t> text) {
-  Lexer& lex = c.lexer;
+void StartLexer(Lexer& lex, std::vector<std::uint8_t> text) {
   lex.ScriptText = std::move(text);
   lex.ScriptText.push_back(kEndOfText);
   lex.CurrentToken = Span{0, 0};
@@ -348,11 +346,11 @@ void StartLexer(Compile& c, std::vector<std::uint8_t> text) {
   lex.OperatorRunCut = false;
 }
 
-void ResumeScanAt(Compile& c, std::uint32_t offset) { c.lexer.CurrentToken.end = offset; }
+void ResumeScanAt(Lexer& lex, std::uint32_t offset) { lex.CurrentToken.end = offset; }
 
-void RewindLexer(Compile& c, Span token, std::int32_t line) {
-  c.lexer.CurrentToken = token;
-  c.lexer.LineNumber = line;
+void RewindLexer(Lexer& lex, Span token, std::int32_t line) {
+  lex.CurrentToken = token;
+  lex.LineNumber = line;
 }
 
 int NextTerminal(Compile& c) {

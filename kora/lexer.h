@@ -49,16 +49,16 @@ inline constexpr const char kUnexpectedEndOfFile[] = "Unexpected end of file.";
 
 // Takes the script text (text-mode rules already applied), appends the
 // end-of-text byte and sets the lexer to the first token of the first line.
-void StartLexer(Compile& c, std::vector<std::uint8_t> text);
+void StartLexer(Lexer& lex, std::vector<std::uint8_t> text);
 
 // The next terminal; a malformed token is reported (while the parser
 // reports) and delivered as what it was meant to be.
 int NextTerminal(Compile& c);
 
 // The next scan begins at `offset` (the repair's trial parses).
-void ResumeScanAt(Compile& c, std::uint32_t offset);
+void ResumeScanAt(Lexer& lex, std::uint32_t offset);
 
 // Puts the lexer back to a token and the line it was on.
-void RewindLexer(Compile& c, Span token, std::int32_t line);
+void RewindLexer(Lexer& lex, Span token, std::int32_t line);
 
 }  // namespace kora

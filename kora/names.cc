@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "compile.h"
 
 namespace kora {
 
@@ -262,13 +261,13 @@ static_assert(EditorCommandsFirst());
 
 const std::array<CommandRow, kCommandCount> kCommandTable = std::to_array(kCommandRows);
 
-std::string PoolName(const Compile& c, std::uint16_t offset) {
-  return std::string(PoolNameView(c, offset));
+std::string PoolName(const NameTable& names, std::uint16_t offset) {
+  return std::string(PoolNameView(names, offset));
 }
 
-std::string_view PoolNameView(const Compile& c, std::uint16_t offset) {
-  if (offset >= c.names.NamePool.used) return std::string_view("", 0);
-  return PoolText(c.names, offset);
+std::string_view PoolNameView(const NameTable& names, std::uint16_t offset) {
+  if (offset >= names.NamePool.used) return std::string_view("", 0);
+  return PoolText(names, offset);
 }
 
 namespace {
@@ -361,7 +360,8 @@ constexpr void IndexTails(TailIndexIn<Slots>& index, PoolView pool) {
       const std::uint8_t byte = pool.bytes[at];
       // A looked-up name's first letter is lowered before it is compared,
       // so a tail that begins with a capital is never found: not indexed.
-      if (byte < 'A' || byte > 'Z') AddTail(index, pool.bytes, at, end - at, TextHashStep(rest, byte));
+      if (byte < 'A' || byte > 'Z')
+        AddTail(index, pool.bytes, at, end - at, TextHashStep(rest, byte));
       rest = TextHashStep(rest, common::AsciiLower(byte));
     }
     start = end + 1;
@@ -412,12 +412,12 @@ constexpr std::uint16_t InternIn(Pool& pool, TailIndexIn<Slots>& index, std::str
 
 // NamePool as InternIn's pool: grows through GrowBuffer.
 struct NamePoolStore {
-  Compile& c;
+  OutOfMemoryHook out_of_memory;
   GrowableBuffer& pool;
   PoolView View() const { return ViewOf(pool); }
   std::uint16_t Store(std::string_view name) {
     const std::uint16_t offset = pool.used;
-    GrowBuffer(c, pool, offset + name.size() + 1);
+    GrowBuffer(out_of_memory, pool, offset + name.size() + 1);
     StoreName(pool.block.data() + offset, name);
     pool.used = static_cast<std::uint16_t>(offset + name.size() + 1);
     return offset;
@@ -428,32 +428,33 @@ struct NamePoolStore {
 
 // Finds a name as the scan of FindInPool does; a new name is added with its
 // first letter in lower case.
-std::uint16_t InternName(Compile& c, std::string_view name) {
-  NameTable& names = c.names;
+std::uint16_t InternName(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name) {
   // Names are C strings: a zero byte ends one.
   name = name.substr(0, name.find('\0'));
-  if (names.NamePool.used == 0) AppendByte(c, names.NamePool, 0);
+  if (names.NamePool.used == 0) AppendByte(out_of_memory, names.NamePool, 0);
   // A pool that has shrunk since is indexed afresh.
   TailIndex& index = names.tails;
   if (!name.empty() && (index.slots.empty() || index.covered > names.NamePool.used)) {
     index.Reset(std::max(index.slots.size(), kFirstSlots));
     index.covered = 0;
   }
-  NamePoolStore pool{c, names.NamePool};
+  NamePoolStore pool{out_of_memory, names.NamePool};
   return InternIn(pool, index, name);
 }
 
 namespace {
 
 // LookupSymbol, given the name's InternName offset when it is known.
-Symbol* FindOrAddSymbol(Compile& c, std::string_view name, const std::uint16_t* interned) {
-  Symbol*& head = c.names.SymbolTable[NameHash(name)];
+Symbol* FindOrAddSymbol(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name,
+                        const std::uint16_t* interned) {
+  Symbol*& head = names.SymbolTable[NameHash(name)];
   Symbol* found = FindInChain<Symbol*>(
-      ViewOf(c.names.NamePool), name, head, nullptr, [](Symbol* s) { return s->next; },
+      ViewOf(names.NamePool), name, head, nullptr, [](Symbol* s) { return s->next; },
       [](Symbol* s) { return s->name; });
   if (found != nullptr) return found;
-  const std::uint16_t offset = interned != nullptr ? *interned : InternName(c, name);
-  Symbol& symbol = c.names.symbols.emplace_back();
+  const std::uint16_t offset =
+      interned != nullptr ? *interned : InternName(names, out_of_memory, name);
+  Symbol& symbol = names.symbols.emplace_back();
   symbol.name = offset;
   symbol.next = head;
   head = &symbol;
@@ -462,27 +463,27 @@ Symbol* FindOrAddSymbol(Compile& c, std::string_view name, const std::uint16_t* 
 
 }  // namespace
 
-Symbol* LookupSymbol(Compile& c, std::string_view name) {
-  return FindOrAddSymbol(c, name.substr(0, name.find('\0')), nullptr);
+Symbol* LookupSymbol(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name) {
+  return FindOrAddSymbol(names, out_of_memory, name.substr(0, name.find('\0')), nullptr);
 }
 
-Symbol* SymbolAt(Compile& c, std::uint16_t offset) {
-  MixedTable<KnownSymbol>& known = c.names.symbol_at;
+Symbol* SymbolAt(NameTable& names, OutOfMemoryHook out_of_memory, std::uint16_t offset) {
+  MixedTable<KnownSymbol>& known = names.symbol_at;
   if (known.slots.empty()) known.Reset(64);
   const std::size_t s =
       known.Probe(offset, [offset](const KnownSymbol& slot) { return slot.offset == offset; });
   if (!known.slots[s].IsFree()) return known.slots[s].symbol;
   // InternName gave the offset, so it gives it again for the text there:
   // the text has the same key (its first letter is stored in lower case).
-  Symbol* symbol = FindOrAddSymbol(c, PoolNameView(c, offset), &offset);
+  Symbol* symbol = FindOrAddSymbol(names, out_of_memory, PoolNameView(names, offset), &offset);
   known.Put(s, KnownSymbol{offset, symbol});
   return symbol;
 }
 
-Symbol* NewBinding(Compile& c) { return &c.names.symbols.emplace_back(); }
+Symbol* NewBinding(NameTable& names) { return &names.symbols.emplace_back(); }
 
-Symbol* NewCodeBinding(Compile& c, std::uint16_t code) {
-  Symbol* binding = NewBinding(c);
+Symbol* NewCodeBinding(NameTable& names, std::uint16_t code) {
+  Symbol* binding = NewBinding(names);
   binding->kind = SymbolKind::Code;
   binding->value = code;
   return binding;
@@ -514,18 +515,19 @@ std::uint32_t ExactHash(std::string_view name) {
 }
 
 // InternName, answered from ExactNames when these bytes were seen before.
-std::uint16_t InternSeenName(Compile& c, std::string_view name) {
-  ExactNames& exact = c.names.exact;
+std::uint16_t InternSeenName(NameTable& names, OutOfMemoryHook out_of_memory,
+                             std::string_view name) {
+  ExactNames& exact = names.exact;
   if (exact.slots.empty()) exact.Reset(kExactSlots);
   // Names longer than a pool offset can count are left to InternName.
-  if (name.empty() || name.size() > 0xFFFF) return InternName(c, name);
+  if (name.empty() || name.size() > 0xFFFF) return InternName(names, out_of_memory, name);
   const std::uint32_t hash = ExactHash(name);
   const std::size_t s = exact.Probe(hash, [&](const ExactSlot& slot) {
     return slot.hash == hash && slot.length == name.size() &&
            std::memcmp(exact.bytes.data() + slot.at, name.data(), name.size()) == 0;
   });
   if (!exact.slots[s].IsFree()) return exact.slots[s].offset;
-  const std::uint16_t offset = InternName(c, name);
+  const std::uint16_t offset = InternName(names, out_of_memory, name);
   exact.Put(s, ExactSlot{hash, static_cast<std::uint32_t>(exact.bytes.size()),
                          static_cast<std::uint16_t>(name.size()), offset});
   exact.bytes.append(name);
@@ -534,31 +536,31 @@ std::uint16_t InternSeenName(Compile& c, std::string_view name) {
 
 }  // namespace
 
-std::uint16_t PushName(Compile& c, std::string_view name) {
-  GrowableBuffer& stack = c.names.NameStack;
-  GrowBuffer(c, stack, stack.used + 2);
-  const std::uint16_t offset = InternSeenName(c, name);
+std::uint16_t PushName(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name) {
+  GrowableBuffer& stack = names.NameStack;
+  GrowBuffer(out_of_memory, stack, stack.used + 2);
+  const std::uint16_t offset = InternSeenName(names, out_of_memory, name);
   stack.block[stack.used] = static_cast<std::uint8_t>(offset & 0xFF);
   stack.block[stack.used + 1] = static_cast<std::uint8_t>(offset >> 8);
   stack.used = static_cast<std::uint16_t>(stack.used + 2);
   return offset;
 }
 
-std::uint16_t PopName(Compile& c) {
-  GrowableBuffer& stack = c.names.NameStack;
+std::uint16_t PopName(NameTable& names) {
+  GrowableBuffer& stack = names.NameStack;
   if (stack.used < 2) return 0;
   stack.used = static_cast<std::uint16_t>(stack.used - 2);
   return static_cast<std::uint16_t>(stack.block[stack.used] | stack.block[stack.used + 1] << 8);
 }
 
-std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t count) {
-  const std::uint16_t offset = c.names.CodeStore.used;
-  AppendBytes(c, c.names.CodeStore, bytes, count);
+std::uint16_t AppendCode(NameTable& names, OutOfMemoryHook out_of_memory, const std::uint8_t* bytes,
+                         std::size_t count) {
+  const std::uint16_t offset = names.CodeStore.used;
+  AppendBytes(out_of_memory, names.CodeStore, bytes, count);
   return offset;
 }
 
-void InitNameTablePlain(Compile& c) {
-  NameTable& names = c.names;
+void InitNameTablePlain(NameTable& names, OutOfMemoryHook out_of_memory) {
   ResetBuffer(names.CodeStore, kCodeStoreSize);
   ResetBuffer(names.NamePool, kNamePoolSize);
   names.NamePool.used = 1;  // byte 0 is the empty name
@@ -570,7 +572,7 @@ void InitNameTablePlain(Compile& c) {
   names.tails.Reset(kFirstSlots);
   names.tails.covered = 0;
   for (std::size_t row = 0; row < kCommandTable.size(); ++row) {
-    Symbol* symbol = LookupSymbol(c, kCommandTable[row].name);
+    Symbol* symbol = LookupSymbol(names, out_of_memory, kCommandTable[row].name);
     symbol->kind = kCommandTable[row].kind;
     symbol->value = static_cast<std::uint16_t>(row);
   }
@@ -630,9 +632,8 @@ static_assert(2 * kBuiltinImage.used <= kFirstSlots);
 
 }  // namespace
 
-void InitNameTable(Compile& c) {
+void InitNameTable(NameTable& names) {
   const BuiltinImage& m = kBuiltinImage;
-  NameTable& names = c.names;
   ResetBuffer(names.CodeStore, kCodeStoreSize);
   ResetBuffer(names.NameStack, 2 * kNameStackEntries);
   GrowableBuffer& pool = names.NamePool;

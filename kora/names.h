@@ -16,8 +16,6 @@
 
 namespace kora {
 
-struct Compile;
-
 enum class SymbolKind : std::int32_t {
   Undefined = 0,           // used as a name, never defined
   EditorCommand = 1,       // value: row in kCommandTable
@@ -102,50 +100,54 @@ struct NameTable {
 };
 
 // The name at a NamePool offset.
-std::string PoolName(const Compile& c, std::uint16_t offset);
+std::string PoolName(const NameTable& names, std::uint16_t offset);
 // The same in place: the pool's bytes, followed by a zero byte when the
 // offset is inside the pool (valid until the pool grows).
-std::string_view PoolNameView(const Compile& c, std::uint16_t offset);
+std::string_view PoolNameView(const NameTable& names, std::uint16_t offset);
 
 // 0 to kSymbolChains - 1; upper- and lower-case letters hash alike.
 std::uint8_t NameHash(std::string_view name);
 
+// The functions that may grow the table's buffers call `out_of_memory`
+// where a buffer would pass its limit.
+
 // The NamePool offset of a name, stored first when it is new.
-std::uint16_t InternName(Compile& c, std::string_view name);
+std::uint16_t InternName(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name);
 
 // The symbol of a name, ignoring letter case; a new name gets an Undefined one.
-Symbol* LookupSymbol(Compile& c, std::string_view name);
+Symbol* LookupSymbol(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name);
 
 // LookupSymbol of the name at a NamePool offset that InternName or
 // PushName gave, remembered per offset: a
 // name's symbol never changes once it has one (a symbol is added only for
 // a name that has none, and pool bytes are never rewritten).
-Symbol* SymbolAt(Compile& c, std::uint16_t offset);
+Symbol* SymbolAt(NameTable& names, OutOfMemoryHook out_of_memory, std::uint16_t offset);
 
 // A new unnamed symbol with every field zero.
-Symbol* NewBinding(Compile& c);
+Symbol* NewBinding(NameTable& names);
 
 // A new unnamed symbol for the code sequence at a CodeStore offset.
-Symbol* NewCodeBinding(Compile& c, std::uint16_t code);
+Symbol* NewCodeBinding(NameTable& names, std::uint16_t code);
 
 // Makes a symbol the name of the code sequence at a CodeStore offset.
 void DefineCode(Symbol& symbol, std::uint16_t code);
 
 // Pushes a name's offset on NameStack and returns it.
-std::uint16_t PushName(Compile& c, std::string_view name);
+std::uint16_t PushName(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name);
 
 // The top offset of NameStack, removed; 0 (the empty name) when empty.
-std::uint16_t PopName(Compile& c);
+std::uint16_t PopName(NameTable& names);
 
 // Appends a finished code sequence to CodeStore; returns its offset.
-std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t count);
+std::uint16_t AppendCode(NameTable& names, OutOfMemoryHook out_of_memory, const std::uint8_t* bytes,
+                         std::size_t count);
 
 // Sets up the name table with the built-in commands; called once per compile
 // before the parse. It copies what InitNameTablePlain leaves, built once.
-void InitNameTable(Compile& c);
+void InitNameTable(NameTable& names);
 
 // The same by interning every built-in command name, the way the table is
 // defined.
-void InitNameTablePlain(Compile& c);
+void InitNameTablePlain(NameTable& names, OutOfMemoryHook out_of_memory);
 
 }  // namespace kora

@@ -78,12 +78,11 @@ std::string_view ShiftedText(const Compile& c) {
 
 void ReadLookahead(Compile& c) { c.parser.Lookahead = NextTerminal(c); }
 
-void SetLookahead(Compile& c, int terminal) { c.parser.Lookahead = terminal; }
+void SetLookahead(Parser& p, int terminal) { p.Lookahead = terminal; }
 
-void BeginTrials(Compile& c) { c.parser.Reporting = false; }
+void BeginTrials(Parser& p) { p.Reporting = false; }
 
-void EndTrials(Compile& c, Span shifted) {
-  Parser& p = c.parser;
+void EndTrials(Parser& p, Span shifted) {
   p.LogEnd = 0;
   p.ShiftedToken = shifted;
   p.Reporting = true;
@@ -106,8 +105,7 @@ void UndoLoggedReductions(Compile& c, void (*visit)(Compile&, int state)) {
   p.CurrentState = state;
 }
 
-void RestoreParser(Compile& c, int state, int top, const int* stack) {
-  Parser& p = c.parser;
+void RestoreParser(Parser& p, int state, int top, const int* stack) {
   p.CurrentState = state;
   p.Top = top;
   std::memcpy(p.ParseStack, stack, static_cast<std::size_t>(top + 1) * sizeof *stack);

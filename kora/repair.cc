@@ -53,7 +53,7 @@ void SaveParserState(Compile& c) {
 
 void RestoreParserState(Compile& c) {
   const Repair& r = c.repair;
-  RestoreParser(c, r.SavedState, r.SavedTop, r.StackSnapshot);
+  RestoreParser(c.parser, r.SavedState, r.SavedTop, r.StackSnapshot);
 }
 
 int CountTrialShifts(Compile& c) { return TrialShifts(c, c.repair.TrialLength); }
@@ -65,8 +65,8 @@ TrialResult TryTerminals(Compile& c, std::uint32_t resume, int bias) {
   for (auto& score : r.TrialScore) score = 0;
   for (int terminal = 0; terminal < kTerminalCount; ++terminal) {
     if (!r.ExpectedTerminals[terminal]) continue;
-    SetLookahead(c, terminal);
-    ResumeScanAt(c, resume);
+    SetLookahead(c.parser, terminal);
+    ResumeScanAt(c.lexer, resume);
     r.TrialScore[terminal] = bias + CountTrialShifts(c);
     RestoreParserState(c);
   }
@@ -79,7 +79,7 @@ TrialResult TryTerminals(Compile& c, std::uint32_t resume, int bias) {
 
 // Skips the offending token: the score of going on with the one after it.
 int TryDeletion(Compile& c, std::uint32_t resume, int bias) {
-  ResumeScanAt(c, resume);
+  ResumeScanAt(c.lexer, resume);
   ReadLookahead(c);
   int score = bias + CountTrialShifts(c);
   RestoreParserState(c);
@@ -132,7 +132,7 @@ int TerminalAt(Compile& c, Stream& s, int k) {
   Upcoming& u = *s.terms;
   const int at = k + s.offset;
   while (u.count <= at) {
-    ResumeScanAt(c, u.next);
+    ResumeScanAt(c.lexer, u.next);
     u.terminal[u.count] = NextTerminal(c);
     u.next = u.end[u.count] = c.lexer.CurrentToken.end;
     ++u.count;
@@ -401,12 +401,12 @@ bool Apply(Compile& c, const RepairDecision& decision) {
       ReportError(c, kUnexpectedEndOfFile, nullptr, r.SavedToken);
       return false;
     case RepairKind::kInsertion:
-      SetLookahead(c, decision.terminal);
-      ResumeScanAt(c, r.SavedToken.start);
+      SetLookahead(c.parser, decision.terminal);
+      ResumeScanAt(c.lexer, r.SavedToken.start);
       ReportError(c, kExpected, kTerminalNames[decision.terminal], r.SavedToken);
       return true;
     case RepairKind::kReplacement:
-      SetLookahead(c, decision.terminal);
+      SetLookahead(c.parser, decision.terminal);
       ReportError(c, kExpected, kTerminalNames[decision.terminal], r.SavedToken);
       return true;
     case RepairKind::kDeletion:
@@ -424,11 +424,11 @@ bool RepairSyntaxError(Compile& c) {
   r.SavedToken = c.lexer.CurrentToken;
   r.SavedLine = c.lexer.LineNumber;
   r.SavedShifted = c.parser.ShiftedToken;
-  BeginTrials(c);
+  BeginTrials(c.parser);
 
   RepairDecision decision = FastSearchApplies(c) ? FastDecision(c) : Choose(PlainSearch(c));
-  EndTrials(c, r.SavedShifted);
-  RewindLexer(c, r.SavedToken, r.SavedLine);
+  EndTrials(c.parser, r.SavedShifted);
+  RewindLexer(c.lexer, r.SavedToken, r.SavedLine);
   if (r.decisions != nullptr) r.decisions->push_back(decision);
   return Apply(c, decision);
 }

@@ -65,9 +65,8 @@ class CodeOffsets {
 
 }  // namespace
 
-bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
-  const KeyState& k = c.keys;
-  const GrowableBuffer& store = c.names.CodeStore;
+bool BuildConfigImage(const KeyState& k, const GrowableBuffer& store,
+                      std::vector<std::uint8_t>& image) {
   const std::size_t tables = k.LastTableNumber + 1u;
   const std::size_t code_start = kHeaderSize + kDirectoryEntrySize * tables;
 
@@ -145,9 +144,9 @@ const char* WriteConfigFile(Compile& c) {
     return nullptr;
   }
   std::vector<std::uint8_t> image;
-  if (!BuildConfigImage(c, image)) {
+  if (!BuildConfigImage(c.keys, c.names.CodeStore, image)) {
     RunOutputStep(c, {});
-    return FormatMessage(c, kImageTooLarge);
+    return FormatMessage(c.diagnostics, kImageTooLarge);
   }
   return RunOutputStep(c, image);
 }

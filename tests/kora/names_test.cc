@@ -16,11 +16,11 @@ namespace {
 
 TEST(CommandTable, EveryRowResolvesToItsRowAndKindInAnyCase) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   for (std::size_t row = 0; row < kCommandTable.size(); ++row) {
     std::string name = kCommandTable[row].name;
     for (char& ch : name) ch = common::AsciiUpper(ch);
-    const Symbol& symbol = *LookupSymbol(c, name);
+    const Symbol& symbol = *LookupSymbol(c.names, OutOfMemoryStop(c), name);
     EXPECT_EQ(row, symbol.value) << name;
     EXPECT_EQ(row < 114 ? SymbolKind::EditorCommand : SymbolKind::EnvironmentCommand, symbol.kind)
         << name;
@@ -47,47 +47,50 @@ TEST(CommandTable, KeepsTheExactSpellingsOfRowsThatLookAlike) {
 
 TEST(NamePool, VocabularyTakes2822BytesAfterOneGrowth) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   EXPECT_EQ(2822, c.names.NamePool.used);
   // The first growth goes to 1024 + the size then needed; every later one
   // adds the needed size to the capacity again.
   EXPECT_GT(c.names.NamePool.capacity, 2822);
   EXPECT_EQ(0, c.names.NamePool.block[0]);  // offset 0 is the empty name
-  const std::uint16_t offset = InternName(c, "CURSORUP");
+  const std::uint16_t offset = InternName(c.names, OutOfMemoryStop(c), "CURSORUP");
   EXPECT_STREQ("cursorUp", reinterpret_cast<const char*>(c.names.NamePool.block.data()) + offset);
 }
 
 TEST(NamePool, StoresOnceWithTheFirstLetterLowered) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   const std::uint16_t used = c.names.NamePool.used;
-  const std::uint16_t mine = InternName(c, "MyMacro");
+  const std::uint16_t mine = InternName(c.names, OutOfMemoryStop(c), "MyMacro");
   EXPECT_EQ(used, mine);
-  EXPECT_EQ("myMacro", PoolName(c, mine));
-  EXPECT_EQ(mine, InternName(c, "MYMACRO"));
+  EXPECT_EQ("myMacro", PoolName(c.names, mine));
+  EXPECT_EQ(mine, InternName(c.names, OutOfMemoryStop(c), "MYMACRO"));
   // A name may be found as the tail of a stored one, where the tail begins
   // with the name's first letter in lower case; the first such position
   // wins and nothing is stored.
-  EXPECT_EQ(InternName(c, "PlaybackKeyMacro") + 10, InternName(c, "YMACRO"));  // not in myMacro
+  EXPECT_EQ(InternName(c.names, OutOfMemoryStop(c), "PlaybackKeyMacro") + 10,
+            InternName(c.names, OutOfMemoryStop(c), "YMACRO"));  // not in myMacro
   EXPECT_EQ(used + 8, c.names.NamePool.used);
-  EXPECT_EQ(used + 8, InternName(c, "Macro"));  // "M" in "myMacro" is no match
-  const std::uint16_t odd = InternName(c, "Qzxw");
-  EXPECT_EQ(odd + 1, InternName(c, "ZXW"));
-  EXPECT_EQ("_under", PoolName(c, InternName(c, "_under")));
-  EXPECT_EQ(InternName(c, "_under"), InternName(c, "_UNDER"));
-  EXPECT_EQ(0, InternName(c, ""));
+  EXPECT_EQ(used + 8,
+            InternName(c.names, OutOfMemoryStop(c), "Macro"));  // "M" in "myMacro" is no match
+  const std::uint16_t odd = InternName(c.names, OutOfMemoryStop(c), "Qzxw");
+  EXPECT_EQ(odd + 1, InternName(c.names, OutOfMemoryStop(c), "ZXW"));
+  EXPECT_EQ("_under", PoolName(c.names, InternName(c.names, OutOfMemoryStop(c), "_under")));
+  EXPECT_EQ(InternName(c.names, OutOfMemoryStop(c), "_under"),
+            InternName(c.names, OutOfMemoryStop(c), "_UNDER"));
+  EXPECT_EQ(0, InternName(c.names, OutOfMemoryStop(c), ""));
 }
 
 TEST(SymbolTable, NewNameIsUndefinedAndFoundAgainInAnyCase) {
   Compile c;
-  InitNameTable(c);
-  Symbol* symbol = LookupSymbol(c, "myMacro");
+  InitNameTable(c.names);
+  Symbol* symbol = LookupSymbol(c.names, OutOfMemoryStop(c), "myMacro");
   EXPECT_EQ(SymbolKind::Undefined, symbol->kind);
-  EXPECT_EQ(symbol, LookupSymbol(c, "MYMACRO"));
+  EXPECT_EQ(symbol, LookupSymbol(c.names, OutOfMemoryStop(c), "MYMACRO"));
   EXPECT_EQ(symbol, c.names.SymbolTable[NameHash("mymacro")]);  // new symbols head their chain
   EXPECT_EQ(NameHash("CursorUp"), NameHash("cURSORuP"));
   EXPECT_EQ(("END"[0] | 0x20) + ("END"[1] | 0x20) + ("END"[2] | 0x20) - 256, NameHash("END"));
-  const Symbol* binding = NewBinding(c);
+  const Symbol* binding = NewBinding(c.names);
   EXPECT_EQ(0, binding->name);
   EXPECT_EQ(SymbolKind::Undefined, binding->kind);
   EXPECT_EQ(0, binding->value);
@@ -96,12 +99,13 @@ TEST(SymbolTable, NewNameIsUndefinedAndFoundAgainInAnyCase) {
 
 TEST(NameStack, PopsInReverseAndGivesTheEmptyNameWhenEmpty) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   std::vector<std::uint16_t> pushed;
-  for (int i = 0; i < 45; ++i) pushed.push_back(PushName(c, "name" + std::to_string(i)));
-  for (int i = 44; i >= 0; --i) EXPECT_EQ(pushed[i], PopName(c));
-  EXPECT_EQ(0, PopName(c));
-  EXPECT_EQ(0, PopName(c));
+  for (int i = 0; i < 45; ++i)
+    pushed.push_back(PushName(c.names, OutOfMemoryStop(c), "name" + std::to_string(i)));
+  for (int i = 44; i >= 0; --i) EXPECT_EQ(pushed[i], PopName(c.names));
+  EXPECT_EQ(0, PopName(c.names));
+  EXPECT_EQ(0, PopName(c.names));
 }
 
 TEST(GrowBuffer, AddsTheNeededSizeAndNeverPasses65535) {
@@ -109,27 +113,27 @@ TEST(GrowBuffer, AddsTheNeededSizeAndNeverPasses65535) {
   GrowableBuffer buffer;
   buffer.capacity = 1024;
   buffer.block.resize(1024);
-  GrowBuffer(c, buffer, 1000);
+  GrowBuffer(OutOfMemoryStop(c), buffer, 1000);
   EXPECT_EQ(1024, buffer.capacity);  // room enough: unchanged
-  GrowBuffer(c, buffer, 1025);
+  GrowBuffer(OutOfMemoryStop(c), buffer, 1025);
   EXPECT_EQ(2049, buffer.capacity);
-  GrowBuffer(c, buffer, 40000);
+  GrowBuffer(OutOfMemoryStop(c), buffer, 40000);
   EXPECT_EQ(42049, buffer.capacity);
-  GrowBuffer(c, buffer, 50000);
+  GrowBuffer(OutOfMemoryStop(c), buffer, 50000);
   EXPECT_EQ(65535, buffer.capacity);
   EXPECT_EQ(65535u, buffer.block.size());
-  GrowBuffer(c, buffer, 65535);
+  GrowBuffer(OutOfMemoryStop(c), buffer, 65535);
   EXPECT_EQ("", c.diagnostics.console);
 }
 
 TEST(GrowBuffer, StopsLikeExhaustedMemoryPast65535) {
   Compile c;
   c.driver.InputPath = "T.KRS";
-  InitNameTable(c);
+  InitNameTable(c.names);
   c.names.CodeStore.used = 65530;
   const std::uint8_t bytes[6] = {};
   try {
-    AppendCode(c, bytes, sizeof bytes);
+    AppendCode(c.names, OutOfMemoryStop(c), bytes, sizeof bytes);
     FAIL() << "no stop";
   } catch (const FatalStop& stop) {
     EXPECT_EQ(1, stop.exit_code);
@@ -140,11 +144,11 @@ TEST(GrowBuffer, StopsLikeExhaustedMemoryPast65535) {
 
 TEST(CodeStore, AppendReturnsTheOffsetOfTheFirstByte) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   const std::uint8_t first[2] = {0xFF, 1};
   const std::uint8_t second[1] = {2};
-  EXPECT_EQ(0, AppendCode(c, first, 2));
-  EXPECT_EQ(2, AppendCode(c, second, 1));
+  EXPECT_EQ(0, AppendCode(c.names, OutOfMemoryStop(c), first, 2));
+  EXPECT_EQ(2, AppendCode(c.names, OutOfMemoryStop(c), second, 1));
   EXPECT_EQ(3, c.names.CodeStore.used);
 }
 
