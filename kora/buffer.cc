@@ -13,8 +13,7 @@ void ResetBuffer(GrowableBuffer& buffer, std::uint16_t capacity) {
   buffer.used = 0;
 }
 
-void GrowBuffer(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer, std::size_t needed) {
-  if (buffer.capacity >= needed) return;
+void EnlargeBuffer(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer, std::size_t needed) {
   if (needed > kBufferLimit) {
     out_of_memory.stop(out_of_memory.context);
     std::abort();  // a stop that returned: the buffer cannot hold the bytes

@@ -38,21 +38,26 @@ struct OutOfMemoryHook {
   void* context;
 };
 
-// Makes room for `needed` bytes in all; a size past kBufferLimit calls the
-// hook.
-void GrowBuffer(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer, std::size_t needed);
+// GrowBuffer where the buffer holds fewer than `needed` bytes.
+void EnlargeBuffer(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer, std::size_t needed);
 
-// Appends bytes to the end of a buffer, growing it first. Inline: the
-// actions append a few bytes at a time, and growing is rare.
+// Makes room for `needed` bytes in all; a size past kBufferLimit calls the
+// hook. Inline, as the appends below: the compile makes room a few bytes
+// at a time, and growing is rare.
+inline void GrowBuffer(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer, std::size_t needed) {
+  if (buffer.capacity < needed) EnlargeBuffer(out_of_memory, buffer, needed);
+}
+
+// Appends bytes to the end of a buffer, growing it first.
 inline void AppendBytes(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer,
                         const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
-  if (buffer.used + count > buffer.capacity) GrowBuffer(out_of_memory, buffer, buffer.used + count);
+  GrowBuffer(out_of_memory, buffer, buffer.used + count);
   std::memcpy(buffer.block.data() + buffer.used, bytes, count);
   buffer.used = static_cast<std::uint16_t>(buffer.used + count);
 }
 inline void AppendByte(OutOfMemoryHook out_of_memory, GrowableBuffer& buffer, std::uint8_t byte) {
-  if (buffer.used + 1u > buffer.capacity) GrowBuffer(out_of_memory, buffer, buffer.used + 1u);
+  GrowBuffer(out_of_memory, buffer, buffer.used + 1u);
   buffer.block[buffer.used] = byte;
   buffer.used = static_cast<std::uint16_t>(buffer.used + 1);
 }

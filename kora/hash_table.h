@@ -29,6 +29,7 @@ constexpr std::size_t MixedHome(std::uint64_t hash, std::size_t size) {
 // `Traits` says what the slots hold:
 //   static constexpr bool IsFree(const Slot&);
 //   static constexpr std::size_t Home(std::uint64_t hash, std::size_t size);
+//   static constexpr std::size_t Next(std::size_t slot, std::size_t size);
 //   static std::uint64_t HashOf(const Slot&);  // only for a table that grows
 // The caller hashes its key and compares keys; the table probes, stores,
 // and (a vector) doubles when more than half full, every entry put again
@@ -45,18 +46,32 @@ struct HashTable {
   // the hash's home stops.
   template <typename Matches>
   constexpr std::size_t Probe(std::uint64_t hash, Matches&& matches) const {
-    std::size_t s = Traits::Home(hash, slots.size());
-    while (!Traits::IsFree(slots[s]) && !matches(slots[s])) s = s + 1 == slots.size() ? 0 : s + 1;
+    const std::size_t size = slots.size();
+    std::size_t s = Traits::Home(hash, size);
+    while (!Traits::IsFree(slots[s]) && !matches(slots[s])) s = Traits::Next(s, size);
     return s;
   }
 
   // Stores an entry in the free slot Probe stopped at.
   constexpr void Put(std::size_t at, const Slot& slot) {
-    slots[at] = slot;
-    ++filled;
+    Fill(at, slot);
     if constexpr (kGrows) {
       if (2 * filled > slots.size()) Rehash(2 * slots.size());
     }
+  }
+
+  // Makes room for `more` entries, so that Fill can store them and the
+  // table stays at most half full (for a run of entries put at once).
+  void Reserve(std::size_t more) {
+    std::size_t size = slots.size();
+    while (2 * (filled + more) > size) size *= 2;
+    if (size != slots.size()) Rehash(size);
+  }
+
+  // Put where Reserve made room, or in a table of fixed size.
+  constexpr void Fill(std::size_t at, const Slot& slot) {
+    slots[at] = slot;
+    ++filled;
   }
 
   // Empties the table and gives it `size` free slots.
@@ -83,6 +98,9 @@ struct MixedTraits {
   static constexpr bool IsFree(const Slot& slot) { return slot.IsFree(); }
   static constexpr std::size_t Home(std::uint64_t hash, std::size_t size) {
     return MixedHome(hash, size);
+  }
+  static constexpr std::size_t Next(std::size_t slot, std::size_t size) {
+    return (slot + 1) & (size - 1);
   }
   static constexpr std::uint64_t HashOf(const Slot& slot) { return slot.Hash(); }
 };

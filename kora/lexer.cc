@@ -195,30 +195,43 @@ struct OneByteTerminals {
 };
 constexpr OneByteTerminals kOneByteTerminals;
 
-// The terminal a span's text is, or `fallback`; most words are no
-// terminal name by their length and first letter alone.
-int LookupTerminal(const Lexer& lex, Span span, int fallback) {
+// The terminal a text is, or `fallback`, where its length and first letter
+// are those of several terminal names.
+int ProbeTerminalTable(const std::uint8_t* text, std::size_t length, int fallback) {
+  const std::int32_t terminal = kTerminalTable.slots[ProbeTerminal(kTerminalTable, text, length)];
+  return terminal == -1 ? fallback : terminal;
+}
+
+// The terminal a span's text is, or `fallback`. Inline: most words are no
+// terminal name by their length and first letter alone, and that is known
+// without a call.
+[[gnu::always_inline]] inline int LookupTerminal(const Lexer& lex, Span span, int fallback) {
   const std::uint8_t* text = lex.ScriptText.data() + span.start;
   const std::size_t length = span.end - span.start;
   const int candidate = kNameShapes.Candidate(text, length);
   if (candidate == NameShapes::kNone) return fallback;
   if (candidate != NameShapes::kSeveral)
     return EqualsName(text, length, kTerminalNames[candidate]) ? candidate : fallback;
-  const std::int32_t terminal = kTerminalTable.slots[ProbeTerminal(kTerminalTable, text, length)];
-  return terminal == -1 ? fallback : terminal;
+  return ProbeTerminalTable(text, length, fallback);
 }
 
 // Cuts the operator or punctuator token down to its longest leading part
 // that is a terminal: that terminal, or `fallback` for the whole run.
 int MatchOperator(Lexer& lex, int fallback) {
   Span& token = lex.CurrentToken;
-  for (std::uint32_t end = token.end; end > token.start; --end) {
-    int terminal = end - token.start == 1 ? kOneByteTerminals.terminal[lex.ScriptText[token.start]]
-                                          : LookupTerminal(lex, Span{token.start, end}, -1);
+  // Longest first: the parts of two bytes or more through the names, then
+  // the first byte alone through its own table (most tokens are one byte).
+  for (std::uint32_t end = token.end; end > token.start + 1; --end) {
+    const int terminal = LookupTerminal(lex, Span{token.start, end}, -1);
     if (terminal != -1) {
       token.end = end;
       return terminal;
     }
+  }
+  const int one = kOneByteTerminals.terminal[lex.ScriptText[token.start]];
+  if (one != -1) {
+    token.end = token.start + 1;
+    return one;
   }
   // No leading part is a terminal: the whole run is the token.
   if (lex.OperatorRunCut) {
@@ -344,13 +357,6 @@ void StartLexer(Lexer& lex, std::vector<std::uint8_t> text) {
   lex.CurrentToken = Span{0, 0};
   lex.LineNumber = 1;
   lex.OperatorRunCut = false;
-}
-
-void ResumeScanAt(Lexer& lex, std::uint32_t offset) { lex.CurrentToken.end = offset; }
-
-void RewindLexer(Lexer& lex, Span token, std::int32_t line) {
-  lex.CurrentToken = token;
-  lex.LineNumber = line;
 }
 
 int NextTerminal(Compile& c) {

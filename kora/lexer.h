@@ -31,6 +31,9 @@ inline constexpr std::size_t kTableSlots = 172;
 struct TerminalSlots {
   static constexpr bool IsFree(std::int32_t terminal) { return terminal == -1; }
   static constexpr std::size_t Home(std::uint64_t hash, std::size_t size) { return hash % size; }
+  static constexpr std::size_t Next(std::size_t slot, std::size_t size) {
+    return slot + 1 == size ? 0 : slot + 1;
+  }
 };
 using TerminalHashTable = HashTable<TerminalSlots, std::array<std::int32_t, kTableSlots>>;
 extern const TerminalHashTable kTerminalTable;
@@ -55,10 +58,14 @@ void StartLexer(Lexer& lex, std::vector<std::uint8_t> text);
 // reports) and delivered as what it was meant to be.
 int NextTerminal(Compile& c);
 
-// The next scan begins at `offset` (the repair's trial parses).
-void ResumeScanAt(Lexer& lex, std::uint32_t offset);
+// The next scan begins at `offset` (the repair's trial parses, many times
+// per repair: inline).
+inline void ResumeScanAt(Lexer& lex, std::uint32_t offset) { lex.CurrentToken.end = offset; }
 
 // Puts the lexer back to a token and the line it was on.
-void RewindLexer(Lexer& lex, Span token, std::int32_t line);
+inline void RewindLexer(Lexer& lex, Span token, std::int32_t line) {
+  lex.CurrentToken = token;
+  lex.LineNumber = line;
+}
 
 }  // namespace kora

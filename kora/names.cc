@@ -344,15 +344,20 @@ constexpr void AddTail(TailIndexIn<Slots>& index, const std::uint8_t* pool, std:
     return slot.tag == tag && slot.length == length && SameTail(pool, slot.offset, at, length);
   });
   if (index.slots[s].IsFree())
-    index.Put(s, TailSlot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)});
+    index.Fill(s,
+               TailSlot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)});
 }
 
 // Brings the index up to the pool's used length: every tail of every name
 // that ends in a zero byte, the names in pool order, so each key keeps its
-// lowest offset.
+// lowest offset. Each new byte begins at most one new tail; the image's
+// index has room for all (asserted where it is built).
 template <typename Slots>
 constexpr void IndexTails(TailIndexIn<Slots>& index, PoolView pool) {
   std::size_t start = index.covered;
+  if constexpr (TailIndexIn<Slots>::kGrows) {
+    if (start < pool.used) index.Reserve(pool.used - start);
+  }
   for (std::size_t end = start; end < pool.used; ++end) {
     if (pool.bytes[end] != 0) continue;
     std::uint64_t rest = kTextHashStart;
@@ -629,6 +634,7 @@ constexpr BuiltinImage kBuiltinImage = BuildBuiltinImage();
 // index never grew past its first size.
 static_assert(kBuiltinImage.symbols == kCommandCount);
 static_assert(2 * kBuiltinImage.used <= kFirstSlots);
+static_assert(2 * kBuiltinImage.tails.filled <= kFirstSlots);
 
 }  // namespace
 

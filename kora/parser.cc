@@ -78,16 +78,6 @@ std::string_view ShiftedText(const Compile& c) {
 
 void ReadLookahead(Compile& c) { c.parser.Lookahead = NextTerminal(c); }
 
-void SetLookahead(Parser& p, int terminal) { p.Lookahead = terminal; }
-
-void BeginTrials(Parser& p) { p.Reporting = false; }
-
-void EndTrials(Parser& p, Span shifted) {
-  p.LogEnd = 0;
-  p.ShiftedToken = shifted;
-  p.Reporting = true;
-}
-
 void UndoLoggedReductions(Compile& c, void (*visit)(Compile&, int state)) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;

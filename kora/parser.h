@@ -48,7 +48,7 @@ int ParseScript(Compile& c);
 
 // Reads the next terminal as the look-ahead.
 void ReadLookahead(Compile& c);
-void SetLookahead(Parser& p, int terminal);
+inline void SetLookahead(Parser& p, int terminal) { p.Lookahead = terminal; }
 
 // Parses on from the look-ahead: the number of shifts made, up to `limit`,
 // plus one when the parse reaches acceptance first. The repair's trial.
@@ -56,8 +56,12 @@ int TrialShifts(Compile& c, int limit);
 
 // Trial parses report nothing and run no actions; their end restores the
 // last shifted token and forgets the reductions they logged.
-void BeginTrials(Parser& p);
-void EndTrials(Parser& p, Span shifted);
+inline void BeginTrials(Parser& p) { p.Reporting = false; }
+inline void EndTrials(Parser& p, Span shifted) {
+  p.LogEnd = 0;
+  p.ShiftedToken = shifted;
+  p.Reporting = true;
+}
 
 // Undoes the reductions logged since the last shift, newest first, calling
 // `visit` with each state that comes back on top; the parser is left in the
