@@ -46,7 +46,7 @@ bool IsDigit(char ch) { return common::IsAsciiDigit(static_cast<unsigned char>(c
 void ClearParam(CodeGen& code) {
   code.ParamBuffer.used = 0;
   code.ParamKind = ParamNone;
-  code.ParamCount = 0;
+  code.param_count = 0;
 }
 
 // The name of a call, as a message names it: its text in NamePool,
@@ -106,7 +106,7 @@ void RecordNumber(Compile& c, std::uint16_t value) {
                                  static_cast<std::uint8_t>(value >> 8)};
   AppendBytes(OutOfMemoryStop(c), c.code.ParamBuffer, bytes, 2);
   c.code.ParamKind = ParamNumber;
-  ++c.code.ParamCount;
+  ++c.code.param_count;
 }
 
 // The text of a string literal without its quotes, decoded and appended to
@@ -208,7 +208,7 @@ const char* StringParam(Compile& c) {
   }
   AppendByte(OutOfMemoryStop(c), param, 0);
   c.code.ParamKind = character ? ParamNumber : ParamString;
-  ++c.code.ParamCount;
+  ++c.code.param_count;
   if (out_of_range) return FormatMessage(c.diagnostics, kOutOfRange);
   if (null_character) return FormatMessage(c.diagnostics, kNullCharacter);
   return nullptr;
@@ -246,7 +246,7 @@ const char* EmitCommand(Compile& c) {
 const char* EmitCommandWithParam(Compile& c) {
   const std::uint16_t name = PopName(c.names);
   const Symbol& symbol = *SymbolAt(c.names, OutOfMemoryStop(c), name);
-  if (c.code.ParamKind == ParamNone || c.code.ParamCount > 1) {
+  if (c.code.ParamKind == ParamNone || c.code.param_count > 1) {
     ClearParam(c.code);
     return FormatMessage(c.diagnostics, kUnsupportedUsage);
   }
@@ -283,7 +283,7 @@ void InitCodeGen(CodeGen& code) {
   ResetBuffer(code.CommandList, kCommandListSize);
   ResetBuffer(code.ParamBuffer, kParamBufferSize);
   code.ParamKind = ParamNone;
-  code.ParamCount = 0;
+  code.param_count = 0;
 }
 
 std::uint16_t StoreCommandList(Compile& c) {

@@ -25,7 +25,7 @@ struct CodeGen {
   GrowableBuffer CommandList;  // code of the assignment or macro body being compiled
   GrowableBuffer ParamBuffer;  // the encoded parameter of the call being compiled
   ParamKinds ParamKind = ParamNone;
-  int ParamCount = 0;  // parameters recorded for the call being compiled
+  int param_count = 0;  // parameters recorded for the call being compiled
 };
 
 // Empties the buffers; called once per compile before the parse.

@@ -117,7 +117,7 @@ ScriptBytes ReadScript(Compile& c, const std::string& file) {
 // under the name while the compile runs.
 void PrepareOutputFile(Compile& c) {
   Driver& d = c.driver;
-  switch (d.prepared.Prepare(d.OutputFile, kTemporaryPrefix, d.script)) {
+  switch (d.prepared.Prepare(d.output_file, kTemporaryPrefix, d.script)) {
     case common::Prepared::Ready:
       return;
     case common::Prepared::IsInput:
@@ -153,8 +153,8 @@ ScriptBytes PrepareRun(Compile& c, const std::vector<std::string>& args) {
   std::string config = CompleteFileName(words[cursor.current], ".KRB");
   cursor.NextArgument();
   if (cursor.Remaining() != 0) Usage(c, 1);
-  d.OutputFile = ResolveFileName(config);
-  d.OutputPath = d.OutputFile;
+  d.output_file = ResolveFileName(config);
+  d.OutputPath = d.output_file;
   PrepareOutputFile(c);
   return text;
 }
@@ -166,7 +166,7 @@ int CompileLoadedText(Compile& c) {
   ClockTime start = ReadClock();
   int result = ParseScript(c);
   ClockTime end = ReadClock();
-  c.driver.ParseResult = result;
+  c.driver.parse_result = result;
   std::string summary = SummaryLine(result, c.lexer.LineNumber - 1, start, end);
   Print(c.diagnostics, summary.c_str(), summary.size());
   return result == 0 ? 0 : 1;

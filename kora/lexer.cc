@@ -234,10 +234,10 @@ int MatchOperator(Lexer& lex, int fallback) {
     return one;
   }
   // No leading part is a terminal: the whole run is the token.
-  if (lex.OperatorRunCut) {
+  if (lex.operator_run_cut) {
     const std::uint8_t* text = lex.ScriptText.data();
     while (kCharClasses.entries[text[token.end]] == kOperatorChar) ++token.end;
-    lex.OperatorRunCut = false;
+    lex.operator_run_cut = false;
   }
   return fallback;
 }
@@ -325,7 +325,7 @@ int ScanToken(Lexer& lex) {
           // matched, so a long run is read further only if none matches.
           const std::uint32_t limit = p + kLongestTerminalName;
           while (cls(p) == kOperatorChar && p < limit) ++p;
-          lex.OperatorRunCut = cls(p) == kOperatorChar;
+          lex.operator_run_cut = cls(p) == kOperatorChar;
         }
         result = kOperatorRun;
         break;
@@ -356,7 +356,7 @@ void StartLexer(Lexer& lex, std::vector<std::uint8_t> text) {
   lex.ScriptText.push_back(kEndOfText);
   lex.CurrentToken = Span{0, 0};
   lex.LineNumber = 1;
-  lex.OperatorRunCut = false;
+  lex.operator_run_cut = false;
 }
 
 int NextTerminal(Compile& c) {

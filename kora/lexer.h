@@ -44,7 +44,7 @@ struct Lexer {
   std::int32_t LineNumber = 1;
   // The operator run just scanned goes on past CurrentToken's end: only
   // its first bytes were looked at, since no terminal name is longer.
-  bool OperatorRunCut = false;
+  bool operator_run_cut = false;
 };
 
 // Also reported by the repair, when the text ends where no change helps.

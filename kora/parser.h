@@ -23,14 +23,14 @@ inline constexpr int kStackSlots = kStackLimit + 2;
 struct Parser {
   int CurrentState = 0;
   int ParseStack[kStackSlots] = {};
-  int Top = 0;
+  int top = 0;
   int Lookahead = 0;
   struct LogEntry {
     int rule;
     int saved_slot;
   };
   LogEntry ReductionLog[kStackSlots] = {};
-  int LogEnd = 0;  // index of the last entry; 0 when empty
+  int log_end = 0;  // index of the last entry; 0 when empty
   int PendingRule = -1;
   bool Reporting = true;
   Span ShiftedToken;
@@ -58,7 +58,7 @@ int TrialShifts(Compile& c, int limit);
 // last shifted token and forgets the reductions they logged.
 inline void BeginTrials(Parser& p) { p.Reporting = false; }
 inline void EndTrials(Parser& p, Span shifted) {
-  p.LogEnd = 0;
+  p.log_end = 0;
   p.ShiftedToken = shifted;
   p.Reporting = true;
 }

@@ -68,7 +68,7 @@ struct Repair {
   std::int32_t TrialLength = kTrialLength;
   // Runs every trial in order on copies of the stack, as the algorithm is
   // written, instead of the fast search that must decide as it does.
-  bool PlainSearch = false;
+  bool plain_search = false;
   // When set, each repair's decision is appended (tests).
   std::vector<RepairDecision>* decisions = nullptr;
   // The fast search's last decisions, replaced oldest first.
