@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Key codes and the key binding tables.
+// The key binding tables and the state of the key steps; the key codes
+// themselves are format/keycodes.h's.
 #pragma once
 
 #include <array>

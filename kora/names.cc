@@ -22,7 +22,8 @@ std::string_view PoolText(const NameTable& names, std::size_t offset) {
 }
 
 // ORDER: a row's position is the value of its symbol (the row number);
-// rows 0 to 113 are editor commands, rows 114 to 213 environment commands.
+// the first kEditorCommandCount rows are editor commands, the others
+// environment commands.
 constexpr CommandRow kCommandRows[] = {
     {"BackspaceDelete", kEd},
     {"BottomOfScreen", kEd},
@@ -251,7 +252,7 @@ static_assert(LongestCommandName() == kMaxCommandNameLength);
 
 constexpr bool EditorCommandsFirst() {
   for (std::size_t row = 0; row < kCommandCount; ++row) {
-    if (kCommandRows[row].kind != (row < 114 ? kEd : kEnv)) return false;
+    if (kCommandRows[row].kind != (row < kEditorCommandCount ? kEd : kEnv)) return false;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Name table: interned names, symbols, the growable buffers and the
-// built-in command vocabulary.
+// Name table: the name pool and its indexes, the symbols, the code store
+// and the name stack (growable buffers, see buffer.h), and the built-in
+// command vocabulary.
 #pragma once
 
 #include <array>
@@ -37,6 +38,9 @@ struct CommandRow {
 };
 
 inline constexpr std::size_t kCommandCount = 214;
+// Rows 0 to kEditorCommandCount - 1 of kCommandTable are the editor's
+// commands, the rest the development environment's.
+inline constexpr std::size_t kEditorCommandCount = 114;
 extern const std::array<CommandRow, kCommandCount> kCommandTable;
 // The longest name in kCommandTable.
 inline constexpr std::size_t kMaxCommandNameLength = 26;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "actions.h"
@@ -22,21 +24,23 @@ TEST(CommandTable, EveryRowResolvesToItsRowAndKindInAnyCase) {
     for (char& ch : name) ch = common::AsciiUpper(ch);
     const Symbol& symbol = *LookupSymbol(c.names, OutOfMemoryStop(c), name);
     EXPECT_EQ(row, symbol.value) << name;
-    EXPECT_EQ(row < 114 ? SymbolKind::EditorCommand : SymbolKind::EnvironmentCommand, symbol.kind)
+    EXPECT_EQ(
+        row < kEditorCommandCount ? SymbolKind::EditorCommand : SymbolKind::EnvironmentCommand,
+        symbol.kind)
         << name;
   }
   for (const Symbol& symbol : c.names.symbols) EXPECT_NE(SymbolKind::Code, symbol.kind);
-  EXPECT_EQ(214u, c.names.symbols.size());  // looking them up again made none
+  EXPECT_EQ(kCommandCount, c.names.symbols.size());  // looking them up again made none
 }
 
 TEST(CommandTable, KeepsTheExactSpellingsOfRowsThatLookAlike) {
   EXPECT_STREQ("BackspaceDelete", kCommandTable[0].name);
   EXPECT_STREQ("CursorUp", kCommandTable[42].name);
-  EXPECT_STREQ("WordRight", kCommandTable[113].name);
-  EXPECT_STREQ("AddWatch", kCommandTable[114].name);
+  EXPECT_STREQ("WordRight", kCommandTable[kEditorCommandCount - 1].name);
+  EXPECT_STREQ("AddWatch", kCommandTable[kEditorCommandCount].name);
   EXPECT_STREQ("GoToLine", kCommandTable[133].name);
   EXPECT_STREQ("GotoWindow1", kCommandTable[134].name);
-  EXPECT_STREQ("ZoomWindow", kCommandTable[213].name);
+  EXPECT_STREQ("ZoomWindow", kCommandTable[kCommandCount - 1].name);
   for (std::size_t a = 0; a < kCommandTable.size(); ++a) {
     for (std::size_t b = a + 1; b < kCommandTable.size(); ++b) {
       EXPECT_FALSE(common::SameIgnoringCase(kCommandTable[a].name, kCommandTable[b].name))
@@ -153,7 +157,7 @@ TEST(CodeStore, AppendReturnsTheOffsetOfTheFirstByte) {
 }
 
 // The vocabulary letter for letter and in row order: a fingerprint (64-bit
-// FNV-1a) of all 214 names joined by single blanks, taken from the list the
+// FNV-1a) of all kCommandCount names joined by single blanks, taken from the list the
 // editor and the environment document.
 TEST(CommandTable, NamesAreExactAndInOrder) {
   std::string joined;
@@ -163,6 +167,20 @@ TEST(CommandTable, NamesAreExactAndInOrder) {
   for (unsigned char ch : joined) hash = (hash ^ ch) * 0x100000001b3u;
   EXPECT_EQ(2820u, joined.size());
   EXPECT_EQ(0x429e0f8a6cc8cfaau, hash);
+}
+
+// The manual page counts the commands in words; its numbers are the table's.
+TEST(CommandTable, ManualPageCountsTheCommandsAsTheTableDoes) {
+  std::ifstream in(KORA_MAN_PAGE);
+  ASSERT_TRUE(in) << KORA_MAN_PAGE;
+  std::stringstream page;
+  page << in.rdbuf();
+  const std::string text = page.str();
+  EXPECT_NE(std::string::npos,
+            text.find("the " + std::to_string(kEditorCommandCount) + " editor commands"));
+  EXPECT_NE(std::string::npos,
+            text.find("the " + std::to_string(kCommandCount - kEditorCommandCount) +
+                      " commands of the development environment"));
 }
 
 }  // namespace
