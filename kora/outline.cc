@@ -66,7 +66,7 @@ void AddStep(Compile& c, int first, const std::uint16_t* forms, std::size_t form
 
 // Whether a key step's action put its key into the tables.
 bool Taken(const Compile& c, const char* message) {
-  return message == nullptr && !c.keys.AssignmentDead && c.keys.CurrentKeyNode != nullptr;
+  return message == nullptr && !c.keys.assignment_dead && c.keys.CurrentKeyNode != nullptr;
 }
 
 void BeginAssignment(Compile& c, const char* message) {
@@ -90,7 +90,7 @@ void EndAssignment(Compile& c, const char* message) {
   a.commands = Between(o, o.progress.last_key_token + 2, last - 1);
   a.whole = Span{a.keys.start, o.tokens[static_cast<std::size_t>(last)].span.end};
   a.table = c.keys.CurrentTable;
-  a.in_effect = message == nullptr && !c.keys.AssignmentDead && c.keys.CurrentKeyNode != nullptr;
+  a.in_effect = message == nullptr && !c.keys.assignment_dead && c.keys.CurrentKeyNode != nullptr;
 }
 
 void NoteModifier(Compile& c, std::uint8_t modifier) {
@@ -114,7 +114,7 @@ void AddUse(Compile& c, const char* message) {
   if (at < 0) return;
   OutlineUse use;
   use.name = o.tokens[static_cast<std::size_t>(at)].span;
-  const Symbol& symbol = *SymbolAt(c, offset);
+  const Symbol& symbol = *SymbolAt(c.names, OutOfMemoryStop(c), offset);
   switch (symbol.kind) {
     case SymbolKind::Undefined:
       break;
@@ -150,7 +150,7 @@ void AddMacro(Compile& c, const char* message) {
   macro.whole = Between(o, o.progress.macro_start < 0 ? at : o.progress.macro_start, last);
   macro.in_effect = message == nullptr;
   if (macro.in_effect) {
-    const Symbol& symbol = *SymbolAt(c, offset);
+    const Symbol& symbol = *SymbolAt(c.names, OutOfMemoryStop(c), offset);
     o.progress.macro_by_code.emplace_back(symbol.value, static_cast<std::uint32_t>(o.macros.size()));
   }
   o.macros.push_back(macro);
@@ -199,7 +199,7 @@ void NoteAction(Compile& c, int action, const char* message) {
       EndAssignment(c, message);
       break;
     case kPushCommandName:
-      o.progress.names.emplace_back(LastToken(o), TopName(c));
+      o.progress.names.emplace_back(LastToken(o), TopName(c.names));
       break;
     case kEmitCommand:
     case kEmitCommandWithParam:
