@@ -475,3 +475,29 @@ TEST(Hover, AKeySequenceSaysWhatItIsBoundTo) {
 
 }  // namespace
 }  // namespace lsp::test
+
+namespace lsp::test {
+namespace {
+
+// Every document method the server lists is answered (an announced one
+// included), none with "no method".
+TEST(Lifecycle, EveryListedMethodIsAnswered) {
+  Session s;
+  s.Initialize();
+  s.Open(kUri, "MACRO m Undo END;\na : m;");
+  int id = 10;
+  for (const std::string& method : DocumentMethodNames()) {
+    const json reply = s.Call(id++, method,
+                              {{"textDocument", {{"uri", kUri}}},
+                               {"position", At(1, 4)},
+                               {"range", Range(0, 0, 1, 0)},
+                               {"context",
+                                {{"diagnostics", json::array()}, {"includeDeclaration", true}}},
+                               {"newName", "n"}});
+    EXPECT_TRUE(reply.contains("result")) << method << ": " << reply.dump();
+  }
+  EXPECT_EQ(DocumentMethodNames().size(), 11u);
+}
+
+}  // namespace
+}  // namespace lsp::test
