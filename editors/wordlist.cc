@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "format/keycodes.h"
-#include "lexer.h"
-#include "names.h"
+#include "kora/lexer.h"
+#include "kora/names.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "compile.h"
+#include "kora/compile.h"
 #include "krb_image.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
