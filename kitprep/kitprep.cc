@@ -74,7 +74,7 @@ std::string FormatLine(const char* format, const std::string& arg) {
 // ignoring ASCII case (an exact match first), since the kit's files may come
 // in either case; `wanted` itself when nothing of that name exists.
 std::string ResolveName(const std::string& wanted, EntryKind kind) {
-  std::string found = common::PickIgnoringCase(find_files(wanted, kind), wanted);
+  std::string found = common::PickIgnoringCase(FindFiles(wanted, kind), wanted);
   return found.empty() ? wanted : found;
 }
 
@@ -88,14 +88,14 @@ std::string ProgramName(std::string_view invocation) {
 bool WriteKitConfigFiles(const std::string& install_path) {
   for (const KitConfigFile& config : kKitConfigFiles) {
     TextFile file;
-    if (!create_text_file(ResolveName(config.name, EntryKind::Any), file)) {
+    if (!CreateTextFile(ResolveName(config.name, EntryKind::Any), file)) {
       Complain(kCannotCreate, config.name);
       return false;
     }
     std::printf(kCreating, config.name);
     std::fflush(stdout);
-    for (const char* line : config.lines) write_line(file, FormatLine(line, install_path));
-    if (!close_text_file(file)) {
+    for (const char* line : config.lines) WriteLine(file, FormatLine(line, install_path));
+    if (!CloseTextFile(file)) {
       Complain(kWriteError, config.name);  // an old file keeps its content
       return false;
     }
@@ -105,7 +105,7 @@ bool WriteKitConfigFiles(const std::string& install_path) {
 }
 
 bool ConvertHelpFiles(const std::string& install_path) {
-  std::vector<std::string> help_files = find_files(kHelpPattern, EntryKind::RegularFile);
+  std::vector<std::string> help_files = FindFiles(kHelpPattern, EntryKind::RegularFile);
   if (help_files.empty()) {
     Complain(kNoHelpFiles, common::Printable(install_path).c_str());
     return false;
@@ -116,10 +116,10 @@ bool ConvertHelpFiles(const std::string& install_path) {
   bool result = true;
   for (const std::string& help_file : help_files) {
     std::string program = kCurrentDirPrefix + ResolveName(kConverter, EntryKind::Any);
-    SpawnResult run = spawn_and_wait(program, {kConverter, help_file});
+    SpawnResult run = SpawnAndWait(program, {kConverter, help_file});
     if (!run.started) {
       // Without a converter the remaining files cannot be converted either.
-      Complain(kSpawnError, last_error_text().c_str());
+      Complain(kSpawnError, LastErrorText().c_str());
       return false;
     }
     if (run.exit_code != 0) {
@@ -132,7 +132,7 @@ bool ConvertHelpFiles(const std::string& install_path) {
 }
 
 int KitprepMain(int argc, const char* const* argv) {
-  prepare_process();
+  PrepareProcess();
   std::string program = ProgramName(argc > 0 && argv[0] != nullptr ? argv[0] : "");
   if (argc != 2) {
     Complain(kUsage, common::Printable(program).c_str(), common::Printable(program).c_str());
@@ -140,10 +140,11 @@ int KitprepMain(int argc, const char* const* argv) {
   }
   std::string install_path = argv[1];
 
-  // The kit was made for a system with drive letters, where the installation
-  // path's drive became the default drive first; here there is none to select.
-  if (!change_dir(install_path) || !change_dir(ResolveName(kBinDir, EntryKind::Directory))) {
-    Complain(kCannotChangeDir, common::Printable(install_path).c_str(), last_error_text().c_str());
+  // The work happens in the kit's bin directory: first the installation path
+  // becomes the current directory (a path here names no drive, so none is
+  // selected), then the bin directory inside it.
+  if (!ChangeDir(install_path) || !ChangeDir(ResolveName(kBinDir, EntryKind::Directory))) {
+    Complain(kCannotChangeDir, common::Printable(install_path).c_str(), LastErrorText().c_str());
     return kExitFailure;
   }
 
