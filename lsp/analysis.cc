@@ -7,9 +7,9 @@
 #include <span>
 
 #include "common/ascii.h"
-#include "compile.h"
-#include "driver.h"
 #include "format/keycodes.h"
+#include "kora/compile.h"
+#include "kora/driver.h"
 
 namespace lsp {
 
