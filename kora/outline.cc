@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "outline.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "compile.h"
@@ -34,7 +35,8 @@ int LastToken(const Outline& o) { return static_cast<int>(o.tokens.size()) - 1; 
 
 // A key of the sequence ends at the shifted token: its span from where its
 // specifier started (or from `first`, the "^" or "@" before it).
-void AddStep(Compile& c, int first, const std::uint16_t* forms, std::size_t form_count) {
+void AddStep(Compile& c, int first, const std::uint16_t* forms, std::size_t form_count,
+             bool taken) {
   Outline& o = *c.outline;
   OutlineProgress& p = o.progress;
   const int last = LastToken(o);
@@ -45,6 +47,9 @@ void AddStep(Compile& c, int first, const std::uint16_t* forms, std::size_t form
     const std::uint16_t letter = static_cast<unsigned char>(text[0]) & 31;
     for (std::size_t i = 0; i < form_count; ++i)
       step.codes[step.code_count++] = static_cast<std::uint16_t>(letter | forms[i]);
+  } else if (taken) {
+    // The step went into the tables: its node holds the code.
+    step.codes[step.code_count++] = c.keys.CurrentKeyNode->key;
   } else if (const std::uint16_t code = KeyCodeOfText(text, p.modifiers)) {
     step.codes[step.code_count++] = code;
   }
@@ -59,7 +64,12 @@ void AddStep(Compile& c, int first, const std::uint16_t* forms, std::size_t form
   p.last_key_token = last;
 }
 
-void BeginAssignment(Compile& c) {
+// Whether a key step's action put its key into the tables.
+bool Taken(const Compile& c, const char* message) {
+  return message == nullptr && !c.keys.assignment_dead && c.keys.CurrentKeyNode != nullptr;
+}
+
+void BeginAssignment(Compile& c, const char* message) {
   Outline& o = *c.outline;
   OutlineAssignment a;
   const int first = o.progress.specifier_start < 0 ? LastToken(o) : o.progress.specifier_start;
@@ -67,7 +77,7 @@ void BeginAssignment(Compile& c) {
   a.keys.end = a.keys.start;
   a.first_step = static_cast<std::uint32_t>(o.steps.size());
   o.assignments.push_back(a);
-  AddStep(c, first, nullptr, 0);
+  AddStep(c, first, nullptr, 0, Taken(c, message));
 }
 
 void EndAssignment(Compile& c, const char* message) {
@@ -80,7 +90,7 @@ void EndAssignment(Compile& c, const char* message) {
   a.commands = Between(o, o.progress.last_key_token + 2, last - 1);
   a.whole = Span{a.keys.start, o.tokens[static_cast<std::size_t>(last)].span.end};
   a.table = c.keys.CurrentTable;
-  a.in_effect = message == nullptr && !c.keys.AssignmentDead && c.keys.CurrentKeyNode != nullptr;
+  a.in_effect = message == nullptr && !c.keys.assignment_dead && c.keys.CurrentKeyNode != nullptr;
 }
 
 void NoteModifier(Compile& c, std::uint8_t modifier) {
@@ -90,20 +100,21 @@ void NoteModifier(Compile& c, std::uint8_t modifier) {
   p.modifiers |= modifier;
 }
 
-int PopNameToken(Outline& o) {
-  if (o.progress.names.empty()) return -1;
-  const int at = o.progress.names.back();
+// The token and pool offset of the name a call or definition takes.
+std::pair<int, std::uint16_t> PopNameToken(Outline& o) {
+  if (o.progress.names.empty()) return {-1, 0};
+  const auto name = o.progress.names.back();
   o.progress.names.pop_back();
-  return at;
+  return name;
 }
 
 void AddUse(Compile& c, const char* message) {
   Outline& o = *c.outline;
-  const int at = PopNameToken(o);
+  const auto [at, offset] = PopNameToken(o);
   if (at < 0) return;
   OutlineUse use;
   use.name = o.tokens[static_cast<std::size_t>(at)].span;
-  const Symbol& symbol = *LookupSymbol(c, TextAt(c, use.name));
+  const Symbol& symbol = *SymbolAt(c.names, OutOfMemoryStop(c), offset);
   switch (symbol.kind) {
     case SymbolKind::Undefined:
       break;
@@ -114,8 +125,10 @@ void AddUse(Compile& c, const char* message) {
       use.index = symbol.value;
       break;
     case SymbolKind::Code:
-      if (const auto found = o.progress.macro_by_code.find(symbol.value);
-          found != o.progress.macro_by_code.end()) {
+      if (const auto found = std::lower_bound(
+              o.progress.macro_by_code.begin(), o.progress.macro_by_code.end(),
+              std::pair<std::uint16_t, std::uint32_t>{symbol.value, 0});
+          found != o.progress.macro_by_code.end() && found->first == symbol.value) {
         use.target = UseTarget::kMacro;
         use.index = found->second;
       }
@@ -127,7 +140,7 @@ void AddUse(Compile& c, const char* message) {
 
 void AddMacro(Compile& c, const char* message) {
   Outline& o = *c.outline;
-  const int at = PopNameToken(o);
+  const auto [at, offset] = PopNameToken(o);
   const int last = LastToken(o);
   if (at < 0) return;
   OutlineMacro macro;
@@ -137,8 +150,8 @@ void AddMacro(Compile& c, const char* message) {
   macro.whole = Between(o, o.progress.macro_start < 0 ? at : o.progress.macro_start, last);
   macro.in_effect = message == nullptr;
   if (macro.in_effect) {
-    const Symbol& symbol = *LookupSymbol(c, TextAt(c, macro.name));
-    o.progress.macro_by_code[symbol.value] = static_cast<std::uint32_t>(o.macros.size());
+    const Symbol& symbol = *SymbolAt(c.names, OutOfMemoryStop(c), offset);
+    o.progress.macro_by_code.emplace_back(symbol.value, static_cast<std::uint32_t>(o.macros.size()));
   }
   o.macros.push_back(macro);
   o.progress.macro_start = -1;
@@ -146,25 +159,16 @@ void AddMacro(Compile& c, const char* message) {
 
 }  // namespace
 
-void NoteShift(Compile& c, int terminal, Span span) {
-  Outline& o = *c.outline;
-  o.tokens.push_back(OutlineToken{terminal, span, o.progress.next_origin});
-  o.progress.next_origin = TokenOrigin::kRead;
-  if (terminal == kMacro) o.progress.macro_start = LastToken(o);
-  // A comment that meets the end of the text is read as the end's token.
-  if (terminal == kEof && span.end > span.start) NoteComment(c, span);
-}
-
 void NoteAction(Compile& c, int action, const char* message) {
   static constexpr std::uint16_t kAllForms[] = {0, 64, 96};
   static constexpr std::uint16_t kEitherCase[] = {64, 96};
   Outline& o = *c.outline;
   switch (action) {
     case kBeginKeySequence:
-      BeginAssignment(c);
+      BeginAssignment(c, message);
       break;
     case kAddSequenceKey:
-      AddStep(c, o.progress.specifier_start, nullptr, 0);
+      AddStep(c, o.progress.specifier_start, nullptr, 0, Taken(c, message));
       break;
     case kAddSequenceKeyAllForms:
     case kAddSequenceKeyEitherCase: {
@@ -172,9 +176,9 @@ void NoteAction(Compile& c, int action, const char* message) {
       const int first =
           (o.progress.specifier_start < 0 ? LastToken(o) : o.progress.specifier_start) - 1;
       if (action == kAddSequenceKeyAllForms) {
-        AddStep(c, first, kAllForms, 3);
+        AddStep(c, first, kAllForms, 3, Taken(c, message));
       } else {
-        AddStep(c, first, kEitherCase, 2);
+        AddStep(c, first, kEitherCase, 2, Taken(c, message));
       }
       break;
     }
@@ -195,7 +199,7 @@ void NoteAction(Compile& c, int action, const char* message) {
       EndAssignment(c, message);
       break;
     case kPushCommandName:
-      o.progress.names.push_back(LastToken(o));
+      o.progress.names.emplace_back(LastToken(o), TopName(c.names));
       break;
     case kEmitCommand:
     case kEmitCommandWithParam:
@@ -234,14 +238,21 @@ void NoteRepair(Compile& c, const RepairDecision& decision, Span token) {
   o.repairs.push_back(repair);
   // A comment that meets the end of the text is read as the end's token,
   // which the repair may skip or stop at.
-  if (TextAt(c, token).starts_with("/*")) NoteComment(c, token);
+  if (TextAt(c, token).starts_with("/*")) NoteComment(o, token);
 }
 
-void NoteComment(Compile& c, Span comment) {
-  Outline& o = *c.outline;
+void NoteComment(Outline& o, Span comment) {
   // A token read again after a repair may bring its comments back.
   if (!o.comments.empty() && comment.start < o.comments.back().end) return;
   o.comments.push_back(comment);
+}
+
+void NoteShift(Outline& o, int terminal, Span span) {
+  o.tokens.push_back(OutlineToken{terminal, span, o.progress.next_origin});
+  o.progress.next_origin = TokenOrigin::kRead;
+  if (terminal == kMacro) o.progress.macro_start = static_cast<int>(o.tokens.size()) - 1;
+  // A comment that meets the end of the text is read as the end's token.
+  if (terminal == kEof && span.end > span.start) NoteComment(o, span);
 }
 
 }  // namespace kora

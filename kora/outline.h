@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lexer.h"
@@ -93,8 +93,11 @@ struct OutlineProgress {
   int last_key_token = -1;
   int macro_start = -1;
   TokenOrigin next_origin = TokenOrigin::kRead;
-  std::vector<int> names;  // token indexes of the names waiting for their call
-  std::unordered_map<std::uint16_t, std::uint32_t> macro_by_code;
+  // The names waiting for their call: token index and NamePool offset.
+  std::vector<std::pair<int, std::uint16_t>> names;
+  // The macros in effect by the CodeStore offset of their code, which
+  // grows with each definition: (offset, index in Outline::macros).
+  std::vector<std::pair<std::uint16_t, std::uint32_t>> macro_by_code;
 };
 
 struct Outline {
@@ -110,9 +113,10 @@ struct Outline {
 
 // The hooks, each called only when Compile::outline is set and the parse
 // reports (never in the repair's trials).
-void NoteShift(Compile& c, int terminal, Span span);
 void NoteAction(Compile& c, int action, const char* message);
 void NoteRepair(Compile& c, const RepairDecision& decision, Span token);
-void NoteComment(Compile& c, Span comment);
+
+void NoteComment(Outline& o, Span comment);
+void NoteShift(Outline& o, int terminal, Span span);
 
 }  // namespace kora

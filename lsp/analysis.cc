@@ -7,9 +7,9 @@
 #include <span>
 
 #include "common/ascii.h"
-#include "compile.h"
-#include "driver.h"
 #include "format/keycodes.h"
+#include "kora/compile.h"
+#include "kora/driver.h"
 
 namespace lsp {
 
@@ -23,26 +23,31 @@ constexpr char kBoundFirst[] = "The key sequence is bound here first.";
 // ends in front of the first byte 26), with the document offset of every
 // byte and of the end.
 struct ScriptMap {
-  std::string text;
+  std::string_view text;
+  std::string kept_bytes;  // the text when carriage returns were dropped
   // Empty when every byte is kept: then offsets are the document's.
   std::vector<std::uint32_t> origin;
 
   explicit ScriptMap(std::string_view document) {
     const std::size_t kept = std::min(document.find('\x1a'), document.size());
     if (document.substr(0, kept).find('\r') == std::string_view::npos) {
-      text.assign(document.substr(0, kept));
+      text = document.substr(0, kept);
       return;
     }
-    text.reserve(kept);
+    kept_bytes.reserve(kept);
     origin.reserve(kept + 1);
     std::uint32_t at = 0;
     for (; at < kept; ++at) {
       if (document[at] == 13) continue;
-      text.push_back(document[at]);
+      kept_bytes.push_back(document[at]);
       origin.push_back(at);
     }
     origin.push_back(at);
+    text = kept_bytes;
   }
+  ScriptMap(const ScriptMap&) = delete;
+  ScriptMap& operator=(const ScriptMap&) = delete;
+
   std::uint32_t Origin(std::uint32_t at) const {
     if (origin.empty()) return std::min<std::uint32_t>(at, static_cast<std::uint32_t>(text.size()));
     return origin[std::min<std::size_t>(at, origin.size() - 1)];
@@ -81,13 +86,17 @@ class LineStarts {
 
 // Runs one compile of the script text, recording its outline; the
 // configuration image is thrown away.
-std::vector<kora::Diagnostic> RunCompiler(const std::string& script, const std::string& file_name,
+std::vector<kora::Diagnostic> RunCompiler(std::string_view script, const std::string& file_name,
                                           Outline& outline) {
   auto c = std::make_unique<kora::Compile>();
   c->driver.InputPath = file_name;
   c->driver.OutputPath = file_name;
   c->driver.output = kora::DiscardImage;
   c->outline = &outline;
+  // Room for what a script of this size holds, so the recording seldom
+  // moves its lists.
+  outline.tokens.reserve(script.size() / 4 + 16);
+  outline.uses.reserve(script.size() / 24 + 16);
   kora::CompileText(*c, script);
   outline.progress = kora::OutlineProgress{};
   return std::move(c->diagnostics.reported);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outline.h"
+#include "kora/outline.h"
 
 namespace lsp {
 

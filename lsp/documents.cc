@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace lsp {
 
@@ -34,14 +35,30 @@ Utf8Step StepAt(std::string_view text, std::size_t at) {
   return {length, length == 4 ? 2u : 1u};
 }
 
+namespace {
+
+// Whether no byte has its high bit set, eight bytes at a time.
+bool IsAscii(std::string_view text) {
+  std::uint64_t high = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    high |= word;
+  }
+  for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
 LineIndex::LineIndex(std::string_view text) : text_(text) {
   starts_.reserve(text.size() / 32 + 1);
   starts_.push_back(0);
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const bool has_return = std::memchr(begin, '\r', text.size()) != nullptr;
-  ascii_ = std::all_of(text.begin(), text.end(),
-                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  ascii_ = IsAscii(text);
   for (const char* at = begin; at < end;) {
     const void* next = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
     const char* stop = next != nullptr ? static_cast<const char*>(next) : end;
@@ -185,7 +202,8 @@ bool JoinsLineBreaks(std::string_view text, const Splice& s) {
 
 }  // namespace
 
-ChangeOutcome ApplyChanges(std::string& text, const std::vector<TextChange>& changes) {
+ChangeOutcome ApplyChanges(std::string& text, const std::vector<TextChange>& changes,
+                           const LineIndex* kept) {
   ChangeOutcome outcome;
   std::size_t i = 0;
   while (i < changes.size()) {
@@ -194,7 +212,9 @@ ChangeOutcome ApplyChanges(std::string& text, const std::vector<TextChange>& cha
       ++outcome.passes;
       continue;
     }
-    const LineIndex lines(text);
+    std::optional<LineIndex> built;
+    if (outcome.passes != 0 || kept == nullptr) built.emplace(text);
+    const LineIndex& lines = built ? *built : *kept;
     std::vector<Splice> run;
     enum { kEither, kForward, kBackward } direction = kEither;
     // Forward: where the last edit's new text ends, in the text as edited

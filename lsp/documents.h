@@ -97,7 +97,10 @@ struct ChangeOutcome {
 // direction (each after the last, or each before it, as an editor sends a
 // rename or a multi-cursor edit) are resolved through one line index and
 // spliced in one pass; only a change that turns back starts another pass.
-ChangeOutcome ApplyChanges(std::string& text, const std::vector<TextChange>& changes);
+// `lines`, when given, is the line index of `text` as it is (the one a
+// document keeps), used for the first pass.
+ChangeOutcome ApplyChanges(std::string& text, const std::vector<TextChange>& changes,
+                           const LineIndex* lines = nullptr);
 
 class DocumentStore {
  public:

@@ -373,7 +373,7 @@ void Server::Notification(const std::string& method, const json& params) {
       edits.erase(edits.begin(), whole == edits.rend() ? edits.end() : whole.base() - 1);
     }
     if (!edits.empty()) {
-      const ChangeOutcome outcome = ApplyChanges(document->text, edits);
+      const ChangeOutcome outcome = ApplyChanges(document->text, edits, &document->lines);
       if (!outcome.all_applied) problem = "a change's range ends before it starts";
       document->too_large = document->text.size() > kMaxDocumentBytes;
       if (document->too_large) std::string().swap(document->text);

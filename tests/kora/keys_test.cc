@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "keys.h"
+#include "kora/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "actions.h"
 #include "backend_fixture.h"
+#include "kora/actions.h"
 #include "script_fixture.h"
 
 namespace kora {
@@ -208,7 +208,7 @@ TEST(KeyTables, The100thSubTableIsOneTooMany) {
 
 TEST(KeyTables, StepsWithoutAKeyToFollowDoNothing) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   LoadScript(c, "b");
   c.parser.ShiftedToken = Span{0, 1};
   c.code.CommandList.used = 3;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The outline a compile records: what the parse read after the repair.
-#include "outline.h"
+#include "kora/outline.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "compile.h"
+#include "kora/compile.h"
 #include "script_fixture.h"
 
 namespace kora {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "actions.h"
-#include "compile.h"
+#include "kora/actions.h"
+#include "kora/compile.h"
 
 namespace kora {
 
@@ -38,7 +38,7 @@ inline std::string Printed(const Compile& c) {
 inline int ParseText(Compile& c, std::string_view text) {
   NameFiles(c);
   CompileText(c, text);
-  return c.driver.ParseResult;
+  return c.driver.parse_result;
 }
 
 }  // namespace kora

@@ -142,3 +142,33 @@ TEST(BrokenScripts, AnUnclosedCommentHidesTheRest) {
 
 }  // namespace
 }  // namespace lsp::test
+
+namespace lsp::test {
+namespace {
+
+// With carriage returns (which the compiler drops) every span of the
+// outline still lands on the document's own positions.
+TEST(BrokenScripts, CarriageReturnsKeepThePositions) {
+  Session s;
+  s.Initialize();
+  const json diagnostics =
+      s.Open(kUri, "MACRO Twice CursorUp; CursorUp END;\r\nc : CursorUp\r\nd : Twice;\r\n");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["range"]["start"], At(2, 0));
+  EXPECT_EQ(s.Call(2, "textDocument/definition", DocumentAt(kUri, 2, 5))["result"]["range"],
+            Range(0, 6, 0, 11));
+  const json symbols =
+      s.Call(3, "textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}})["result"];
+  ASSERT_EQ(symbols.size(), 3u) << symbols.dump();
+  EXPECT_EQ(symbols[1]["detail"], "CursorUp");
+  EXPECT_EQ(symbols[2]["range"], Range(2, 0, 2, 10));
+  const json fix = s.Call(4, "textDocument/codeAction",
+                          {{"textDocument", {{"uri", kUri}}},
+                           {"range", Range(2, 0, 2, 0)},
+                           {"context", {{"diagnostics", diagnostics}}}})["result"];
+  ASSERT_FALSE(fix.empty());
+  EXPECT_EQ(fix[0]["edit"]["changes"][kUri][0]["range"], Range(1, 12, 1, 12));
+}
+
+}  // namespace
+}  // namespace lsp::test

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "kora/names.h"
 #include "session.h"
 
 namespace lsp::test {
@@ -328,9 +329,9 @@ TEST(Requests, Completion) {
   EXPECT_EQ(commands.count("CursorSwitchedRight"), 1u);
   EXPECT_EQ(commands.count("PageUp"), 0u);
   EXPECT_EQ(commands.size(), 18u);
-  // With no prefix: all 214, the script's macro and the block keywords.
+  // With no prefix: every command, the script's macro and the block keywords.
   std::set<std::string> all = labels(5, 4);
-  EXPECT_EQ(all.size(), 214u + 1 + 2);
+  EXPECT_EQ(all.size(), kora::kCommandCount + 1 + 2);
   EXPECT_EQ(all.count("mark"), 1u);
   EXPECT_EQ(all.count("BEGIN"), 1u);
   // Where a key stands: key names and modifiers, no commands.
@@ -470,6 +471,32 @@ TEST(Hover, AKeySequenceSaysWhatItIsBoundTo) {
   EXPECT_EQ(prefix.find("Redo;"), std::string::npos) << prefix;  // line 3's binding
   EXPECT_NE(prefix.find("c: BEGIN Undo; Redo END"), std::string::npos) << prefix;
   EXPECT_NE(hover(4, 9).find("Bound to BEGIN Undo; Redo END."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lsp::test
+
+namespace lsp::test {
+namespace {
+
+// Every document method the server lists is answered (an announced one
+// included), none with "no method".
+TEST(Lifecycle, EveryListedMethodIsAnswered) {
+  Session s;
+  s.Initialize();
+  s.Open(kUri, "MACRO m Undo END;\na : m;");
+  int id = 10;
+  for (const std::string& method : DocumentMethodNames()) {
+    const json reply = s.Call(id++, method,
+                              {{"textDocument", {{"uri", kUri}}},
+                               {"position", At(1, 4)},
+                               {"range", Range(0, 0, 1, 0)},
+                               {"context",
+                                {{"diagnostics", json::array()}, {"includeDeclaration", true}}},
+                               {"newName", "n"}});
+    EXPECT_TRUE(reply.contains("result")) << method << ": " << reply.dump();
+  }
+  EXPECT_EQ(DocumentMethodNames().size(), 11u);
 }
 
 }  // namespace
