@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/ascii.h"
-#include "compile.h"
-#include "driver.h"
 #include "format/keycodes.h"
-#include "names.h"
-#include "outline.h"
+#include "kora/compile.h"
+#include "kora/driver.h"
+#include "kora/names.h"
+#include "kora/outline.h"
 
 namespace layout {
 

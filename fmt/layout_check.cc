@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "compile.h"
-#include "driver.h"
+#include "kora/compile.h"
+#include "kora/driver.h"
 #include "layout.h"
 
 namespace layout {
