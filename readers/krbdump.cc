@@ -10,6 +10,7 @@
 
 #include "common/guarded_main.h"
 #include "common/printable.h"
+#include "common/version.h"
 #include "krb_html.h"
 #include "krb_image.h"
 

@@ -13,6 +13,7 @@
 
 #include "common/guarded_main.h"
 #include "common/printable.h"
+#include "common/version.h"
 #include "stream.h"
 
 namespace {
