@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # One version: every installed program that tells its version tells the
-# project's, and the Debian changelog's newest entry is that version.
+# project's, every manual page's header names it, and the Debian
+# changelog's newest entry is that version.
 source "$(dirname "$0")/common.sh"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -19,6 +20,10 @@ if [ -x "$bin/kora-lsp" ]; then
 fi
 banner=$("$bin/kora" | head -n 1) || true
 want "kora's banner" "$banner" "Kora Version $version  Copyright (c) 2026 The Kora Authors"
+
+for page in "$src"/man/*.[1-8]; do
+  grep -q "^\.TH .* \"Kora kit $version\" " "$page" || fail "$(basename "$page"): its .TH line names another version"
+done
 
 changelog=$(sed -n '1s/^kora-kit (\([^)]*\)).*/\1/p' "$src/debian/changelog")
 [ "$changelog" = "$version" ] || [ "${changelog%-*}" = "$version" ] ||
