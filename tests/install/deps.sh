@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # tools/install-deps holds the one list of what the kit needs: the README's
 # table names the same packages, the Debian package builds with a part of
-# them, and without root a missing one gets the command to run, not an
-# attempt to install.
+# them, without root a missing one gets the command to run, not an attempt
+# to install, and as root what is missing is installed.
 source "$(dirname "$0")/common.sh"
 deps=$src/tools/install-deps
 
@@ -35,5 +35,42 @@ if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ] && [ -f /etc/debian_versi
   [ "$status" = 1 ] || fail "install-deps as a user with node missing: exit $status, want 1"
   grep -q '^tools/install-deps: missing: .*nodejs npm' "$work/err" || fail "no list of what is missing: $(cat "$work/err")"
   [ "$(grep -c '^  /.*/tools/install-deps$' "$work/err")" = 1 ] || fail "not the one command to run: $(cat "$work/err")"
+fi
+# As root on Debian, with a stand-in dpkg-query that reports two packages
+# missing and stand-ins for apt-get, node and npm (apt-get and npm log their
+# calls): the lists are refreshed and exactly those two installed; with
+# nothing missing apt-get is not called at all; npm runs only as `npm ci` in
+# a folder of the tree that has a lock file.
+if [ "$(id -u)" = 0 ] && [ -f /etc/debian_version ]; then
+  fake=$work/fake
+  mkdir -p "$fake"
+  for tool in bash grep id dirname cat; do
+    ln -s "$(command -v "$tool")" "$fake/$tool"
+  done
+  cat >"$fake/dpkg-query" <<'FAKE'
+#!/bin/bash
+package=${!#}
+for gone in $MISSING; do [ "$package" = "$gone" ] && exit 1; done
+printf 'install ok installed'
+FAKE
+  printf '%s\n' '#!/bin/bash' 'echo "Candidate: 1.0"' >"$fake/apt-cache"
+  printf '%s\n' '#!/bin/bash' 'echo "apt-get $*" >>"$LOG"' >"$fake/apt-get"
+  printf '%s\n' '#!/bin/bash' 'echo "npm $* in $PWD" >>"$LOG"' >"$fake/npm"
+  printf '%s\n' '#!/bin/bash' >"$fake/node"
+  chmod +x "$fake"/*
+  : >"$work/log"
+  MISSING="chromium nlohmann-json3-dev" LOG=$work/log PATH=$fake bash "$deps" >/dev/null 2>"$work/err" ||
+    fail "install-deps with two packages missing failed: $(cat "$work/err")"
+  want=$'apt-get update\napt-get install -y nlohmann-json3-dev chromium'
+  [ "$(grep '^apt-get' "$work/log")" = "$want" ] || fail "install-deps called '$(cat "$work/log")', want '$want'"
+  # npm only as `npm ci`, only in a listed folder that has a lock file.
+  while read -r call; do
+    dir=$(sed -n 's/^npm ci --no-audit --no-fund in //p' <<<"$call")
+    [[ $dir == "$(cd "$src" && pwd)"/* ]] && [ -f "$dir/package-lock.json" ] || fail "install-deps called '$call'"
+  done < <(grep -v '^apt-get' "$work/log" || true)
+
+  : >"$work/log"
+  MISSING= LOG=$work/log PATH=$fake bash "$deps" >/dev/null 2>"$work/err" || fail "install-deps failed: $(cat "$work/err")"
+  ! grep -q '^apt-get' "$work/log" || fail "with nothing missing install-deps called '$(cat "$work/log")'"
 fi
 echo "install-deps: $(wc -l <"$work/list") packages, the README's table and the package's build agree"
