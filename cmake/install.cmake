@@ -60,8 +60,7 @@ endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/editors/emacs/krs-mode.el DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)
 
 # Bash completion: one file, installed under the name of the first program
-# bash-completion looks for and linked under every other name (kora-lsp is
-# the coming language server).
+# bash-completion looks for and linked under every other name.
 set(KORA_COMPLETIONS ${PROJECT_BINARY_DIR}/completions)
 configure_file(${PROJECT_SOURCE_DIR}/completion/kora-kit.bash ${KORA_COMPLETIONS}/kora COPYONLY)
 set(KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/kora)
