@@ -52,9 +52,13 @@ bool ReadUpTo(int fd, std::string& bytes) {
   return true;
 }
 
-void Put(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
+// Standard output, written whole whatever the descriptor is; a lost write
+// is reported once and makes the exit code 1.
+common::StandardOutput standard_output("kora-fmt");
+
+void Put(std::string_view text) { standard_output.Write(text); }
+
+std::string Line(std::string_view text) { return std::string(text) + "\n"; }
 
 // Standard input to standard output. A script that cannot be laid out is
 // written back as it came, so an editor filtering its text through the
@@ -67,18 +71,18 @@ int FromStandardInput(bool check) {
   }
   const layout::Result result = layout::LayOut(bytes, "-");
   if (result.outcome != layout::Outcome::kLaidOut) {
-    Put(stderr, result.messages);
-    if (!check) Put(stdout, bytes);
+    std::fputs(result.messages.c_str(), stderr);
+    if (!check) Put(bytes);
     return kFailed;
   }
   int code = kDone;
   if (check) {
     if (result.text != bytes) {
-      std::puts("-");
+      Put("-\n");
       code = kFailed;
     }
   } else {
-    Put(stdout, result.text);
+    Put(result.text);
   }
   return code;
 }
@@ -105,12 +109,12 @@ int FormatFile(const char* path, bool check) {
   const layout::Result result = layout::LayOut(bytes, shown);
   if (result.outcome != layout::Outcome::kLaidOut) {
     // What the compiler prints goes where it prints it.
-    Put(stdout, result.messages);
+    Put(result.messages);
     return kFailed;
   }
   if (result.text == bytes) return kDone;
   if (check) {
-    std::printf("%s\n", shown.c_str());
+    Put(Line(shown));
     return kFailed;
   }
   common::SafeOutput output;
@@ -134,7 +138,7 @@ int FormatFile(const char* path, bool check) {
   return kDone;
 }
 
-int Finish(int code) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? code : kFailed; }
+int Finish(int code) { return standard_output.lost() ? kFailed : code; }
 
 int Run(int argc, char** argv) {
   common::OpenClosedStandardStreams();
@@ -146,11 +150,11 @@ int Run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (options && std::strcmp(arg, "--help") == 0) {
-      std::fputs(kUsage, stdout);
+      Put(kUsage);
       return Finish(kDone);
     }
     if (options && std::strcmp(arg, "--version") == 0) {
-      std::fputs("kora-fmt (Kora kit) " KORA_VERSION "\n", stdout);
+      Put("kora-fmt (Kora kit) " KORA_VERSION "\n");
       return Finish(kDone);
     }
     if (options && std::strcmp(arg, "--check") == 0) {

@@ -45,6 +45,16 @@ TEST(KoraFmt, StandardInputToStandardOutput) {
   }
 }
 
+// Standard output on a full disk: the exit code says the text is lost.
+TEST(KoraFmt, LostStandardOutput) {
+  ScratchDir scratch;
+  scratch.Write("in.krs", kLoose);
+  const auto run = RunChild({.program = KORA_FMT_PROGRAM, .input = Input::File,
+                             .input_file = scratch.path / "in.krs", .output = Output::Full});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("kora-fmt: writing standard output"), std::string::npos) << run.err;
+}
+
 // An editor filters its text through the program: a script with errors
 // comes back as it went in.
 TEST(KoraFmt, StandardInputWithErrorsComesBackUnchanged) {
