@@ -97,6 +97,9 @@ std::vector<kora::Diagnostic> RunCompiler(std::string_view script, const std::st
   // moves its lists.
   outline.tokens.reserve(script.size() / 4 + 16);
   outline.uses.reserve(script.size() / 24 + 16);
+  outline.steps.reserve(script.size() / 64 + 16);
+  outline.assignments.reserve(script.size() / 96 + 16);
+  outline.macros.reserve(script.size() / 96 + 16);
   kora::CompileText(*c, script);
   outline.progress = kora::OutlineProgress{};
   return std::move(c->diagnostics.reported);
