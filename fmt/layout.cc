@@ -711,4 +711,20 @@ Result LayOut(std::string_view document, const std::string& name) {
   return result;
 }
 
+std::optional<std::vector<std::uint8_t>> CleanImage(std::string_view text) {
+  auto c = std::make_unique<kora::Compile>();
+  c->driver.InputPath = "CHECK.KRS";
+  c->driver.OutputPath = "CHECK.KRB";
+  c->driver.output = kora::KeepImage;
+  if (kora::CompileText(*c, text) != 0 || c->diagnostics.ErrorCount != 0) return std::nullopt;
+  return std::move(c->driver.image);
+}
+
+bool SameMeaning(std::string_view a, std::string_view b) {
+  const auto first = CleanImage(a);
+  if (!first) return false;
+  const auto second = CleanImage(b);
+  return second && *first == *second;
+}
+
 }  // namespace layout

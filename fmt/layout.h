@@ -5,8 +5,11 @@
 // final byte 26. kora-fmt and the language server call it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace layout {
 
@@ -34,5 +37,12 @@ struct Result {
 // Lays out `document`; `name` is the script's name in messages, printed in
 // upper case as the compiler prints it.
 Result LayOut(std::string_view document, const std::string& name);
+
+// The configuration image a text compiles to, or none when it has errors
+// or is no script.
+std::optional<std::vector<std::uint8_t>> CleanImage(std::string_view text);
+
+// Whether two texts both compile without errors to the same bytes.
+bool SameMeaning(std::string_view a, std::string_view b);
 
 }  // namespace layout

@@ -140,6 +140,10 @@ const DocumentMethod kDocumentMethods[] = {
      [](const Asked& a) {
        return Rename(a.document, a.position(), StringMember(a.params, "newName"));
      }},
+    {"textDocument/formatting", "documentFormattingProvider", True,
+     [](const Asked& a) { return Formatting(a.document); }},
+    {"textDocument/rangeFormatting", "documentRangeFormattingProvider", True,
+     [](const Asked& a) { return RangeFormatting(a.document, RangeMember(a)); }},
     {"textDocument/foldingRange", "foldingRangeProvider", True,
      [](const Asked& a) { return FoldingRanges(a.document); }},
     {"textDocument/semanticTokens/full", "semanticTokensProvider",
