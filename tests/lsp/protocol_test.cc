@@ -35,7 +35,8 @@ TEST(Lifecycle, InitializeAnnouncesWhatTheServerDoes) {
         "positionEncoding",   "textDocumentSync",     "completionProvider",
         "hoverProvider",      "definitionProvider",   "referencesProvider",
         "documentSymbolProvider", "documentHighlightProvider", "codeActionProvider",
-        "renameProvider",     "foldingRangeProvider", "semanticTokensProvider"};
+        "renameProvider",     "foldingRangeProvider", "semanticTokensProvider",
+        "documentFormattingProvider", "documentRangeFormattingProvider"};
     EXPECT_EQ(kAnswered.count(name), 1u) << name;
   }
   EXPECT_EQ(reply["result"]["serverInfo"]["name"], "kora-lsp");
@@ -122,7 +123,7 @@ const BadInput kBadInputs[] = {
     {"params that are a string",
      Framed(R"({"jsonrpc":"2.0","id":1,"method":"shutdown","params":"x"})"), kInvalidRequest},
     {"an unknown method",
-     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/formatting","params":{}})"),
+     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/onTypeFormatting","params":{}})"),
      kMethodNotFound},
     {"an unknown $/ request",
      Framed(R"({"jsonrpc":"2.0","id":1,"method":"$/progress","params":{}})"), kMethodNotFound},
@@ -496,7 +497,7 @@ TEST(Lifecycle, EveryListedMethodIsAnswered) {
                                {"newName", "n"}});
     EXPECT_TRUE(reply.contains("result")) << method << ": " << reply.dump();
   }
-  EXPECT_EQ(DocumentMethodNames().size(), 11u);
+  EXPECT_EQ(DocumentMethodNames().size(), 13u);
 }
 
 }  // namespace
