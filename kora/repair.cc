@@ -184,6 +184,13 @@ struct FastSearch {
   int chain_length = 0;
   int first_step[kTerminalCount];  // the chain step that shifts the terminal, or -1
   int target[kTerminalCount];
+  // The terminals some chain step shifts, in ascending order, and for each
+  // the group of the terminals whose trials act alike: the same chain step
+  // and a target of the same state class.
+  int expected[kTerminalCount];
+  int expected_count = 0;
+  int group_of[kTerminalCount];
+  int group_count = 0;
   Upcoming from_start, from_end;
   Stream start_stream, end_stream;
 };
@@ -241,6 +248,23 @@ void FollowChain(FastSearch& f, int saved_state, int saved_top) {
       f.target[terminal] = to;
     }
   }
+  int group_step[kTerminalCount];
+  int group_class[kTerminalCount];
+  f.expected_count = f.group_count = 0;
+  for (int terminal = 0; terminal < kTerminalCount; ++terminal) {
+    const int step = f.first_step[terminal];
+    if (step < 0) continue;
+    f.expected[f.expected_count++] = terminal;
+    const int state_class = f.t.state_class[f.target[terminal]];
+    int g = 0;
+    while (g < f.group_count && (group_step[g] != step || group_class[g] != state_class)) ++g;
+    if (g == f.group_count) {
+      group_step[g] = step;
+      group_class[g] = state_class;
+      ++f.group_count;
+    }
+    f.group_of[terminal] = g;
+  }
 }
 
 // A trial from a chain step with the look-ahead given: the shifts it makes,
@@ -271,29 +295,19 @@ int RunTrial(FastSearch& f, const ChainStep& from, int lookahead, Stream& stream
 
 // TryTerminals of the fast search: the same best score and lowest terminal.
 TrialResult TryTerminalsFast(FastSearch& f, Stream& stream, int bias) {
-  struct Group {
-    int step;
-    int state_class;
-    int score;
-  };
-  Group groups[kTerminalCount];
-  int group_count = 0;
+  bool known[kTerminalCount] = {};  // by group
+  int scores[kTerminalCount];
   TrialResult best{0, 0};
-  for (int terminal = 0; terminal < kTerminalCount; ++terminal) {
-    const int step = f.first_step[terminal];
-    if (step < 0) continue;
+  for (int i = 0; i < f.expected_count; ++i) {
+    const int terminal = f.expected[i];
     // Later terminals can only tie with a trial that reached the limit.
     if (best.score == bias + f.limit && !f.exhaustive) break;
-    const int state_class = f.t.state_class[f.target[terminal]];
-    int score = -1;
-    for (int g = 0; g < group_count; ++g) {
-      if (groups[g].step == step && groups[g].state_class == state_class) score = groups[g].score;
+    const int g = f.group_of[terminal];
+    if (!known[g]) {
+      scores[g] = bias + RunTrial(f, f.chain[f.first_step[terminal]], terminal, stream, 0);
+      known[g] = true;
     }
-    if (score < 0) {
-      score = bias + RunTrial(f, f.chain[step], terminal, stream, 0);
-      groups[group_count++] = Group{step, state_class, score};
-    }
-    if (score > best.score) best = TrialResult{terminal, score};
+    if (scores[g] > best.score) best = TrialResult{terminal, scores[g]};
   }
   return best;
 }
