@@ -2,6 +2,8 @@
 #include "repair.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "compile.h"
@@ -182,7 +184,7 @@ struct FastSearch {
   int low = 0;  // the lowest slot of `base` read
   ChainStep chain[kMaxChain];
   int chain_length = 0;
-  int first_step[kTerminalCount];  // the chain step that shifts the terminal, or -1
+  int first_step[kTerminalCount];  // the chain step that first shifts an expected terminal
   int target[kTerminalCount];
   // The terminals some chain step shifts, in ascending order, and for each
   // the group of the terminals whose trials act alike: the same chain step
@@ -237,13 +239,16 @@ void FollowChain(FastSearch& f, int saved_state, int saved_top) {
     if (rule <= 0 || f.chain_length == kMaxChain) break;
     Reduce(f, v, rule);
   }
-  std::fill(std::begin(f.first_step), std::end(f.first_step), -1);
+  // The terminals given a first step so far, as bits.
+  static_assert(kTerminalCount <= 64);
+  std::uint64_t shifted = 0;
   for (int i = 0; i < f.chain_length; ++i) {
     const int s = f.chain[i].state;
     for (int k = f.t.shift_start[s]; k < f.t.shift_start[s + 1]; ++k) {
       const int to = f.t.ShiftTargets[k];
       const int terminal = f.t.AccessingSymbol[to];
-      if (f.first_step[terminal] >= 0) continue;
+      if ((shifted >> terminal & 1) != 0) continue;
+      shifted |= std::uint64_t{1} << terminal;
       f.first_step[terminal] = i;
       f.target[terminal] = to;
     }
@@ -251,9 +256,9 @@ void FollowChain(FastSearch& f, int saved_state, int saved_top) {
   int group_step[kTerminalCount];
   int group_class[kTerminalCount];
   f.expected_count = f.group_count = 0;
-  for (int terminal = 0; terminal < kTerminalCount; ++terminal) {
+  for (; shifted != 0; shifted &= shifted - 1) {
+    const int terminal = std::countr_zero(shifted);
     const int step = f.first_step[terminal];
-    if (step < 0) continue;
     f.expected[f.expected_count++] = terminal;
     const int state_class = f.t.state_class[f.target[terminal]];
     int g = 0;
