@@ -2,8 +2,9 @@
 ;; SPDX-License-Identifier: MIT
 ;; Visits Other.Krs (one error, on line 2): the buffer is in the installed
 ;; krs-mode (its compile command and highlighting, not a mode of the
-;; snippet's own), eglot starts kora-lsp when the command loop runs the hooks
-;; `eglot-ensure' leaves, and the diagnostic arrives.
+;; snippet's own). For the forms that start the server, eglot starts
+;; kora-lsp when the command loop runs the hooks `eglot-ensure' leaves, and
+;; the diagnostic arrives.
 
 (defvar snippet-published nil)
 
@@ -13,8 +14,11 @@
   (check-fail (format "compile-command is %S" compile-command)))
 (check-expect "font-lock-defaults" (car-safe font-lock-defaults) 'krs-font-lock-keywords)
 
-(if (not (featurep 'eglot))
-    (check-fail "eglot was not loaded for the script")
+(cond
+ ((equal (getenv "SNIPPET_FORM") "emacs-mode"))
+ ((not (featurep 'eglot))
+  (check-fail "eglot was not loaded for the script"))
+ (t
   (advice-add 'eglot-handle-notification :before
               (lambda (_server method &rest params)
                 (when (eq method 'textDocument/publishDiagnostics)
@@ -28,5 +32,5 @@
         ((not snippet-published) (check-fail "no diagnostics arrived"))
         (t (let* ((d (elt (car snippet-published) 0))
                   (line (plist-get (plist-get (plist-get d :range) :start) :line)))
-             (check-expect "the diagnostic's line" line 1)))))
+             (check-expect "the diagnostic's line" line 1))))))
 (check-finish)
