@@ -19,6 +19,7 @@ case $3 in
     "$ext/node_modules/.bin/tsc" -p "$ext" --noEmit || fail "the client does not type-check"
     echo "vscode client: type-checks against @types/vscode" ;;
   package)
+    command -v python3 >/dev/null || skip "python3, which reads the .vsix, is not installed (Debian: python3)"
     bash "$ext/package.sh" "$src" "$build" "$work/stage" "$work/kora.vsix" >"$work/package.log" 2>&1 ||
       { cat "$work/package.log"; fail "packaging failed"; }
     python3 - "$work/kora.vsix" "$build/editors/vscode/syntaxes/krs.tmLanguage.json" <<'PY' || fail "the .vsix is incomplete"
