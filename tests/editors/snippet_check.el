@@ -2,9 +2,9 @@
 ;; SPDX-License-Identifier: MIT
 ;; Visits Other.Krs (one error, on line 2): the buffer is in the installed
 ;; krs-mode (its compile command and highlighting, not a mode of the
-;; snippet's own). For the forms that start the server, eglot starts
-;; kora-lsp when the command loop runs the hooks `eglot-ensure' leaves, and
-;; the diagnostic arrives.
+;; snippet's own), and M-x eglot would start kora-lsp. For the forms that
+;; start the server, eglot starts kora-lsp when the command loop runs the
+;; hooks `eglot-ensure' leaves, and the diagnostic arrives.
 
 (defvar snippet-published nil)
 
@@ -15,7 +15,11 @@
 (check-expect "font-lock-defaults" (car-safe font-lock-defaults) 'krs-font-lock-keywords)
 
 (cond
- ((equal (getenv "SNIPPET_FORM") "emacs-mode"))
+ ;; Without a line for eglot, M-x eglot in the script still starts
+ ;; kora-lsp: the mode registered it when eglot was loaded.
+ ((equal (getenv "SNIPPET_FORM") "emacs-mode")
+  (when (require 'eglot nil t)
+    (check-expect "the server M-x eglot starts" (nth 3 (eglot--guess-contact)) '("kora-lsp"))))
  ((not (featurep 'eglot))
   (check-fail "eglot was not loaded for the script"))
  (t
