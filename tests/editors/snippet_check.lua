@@ -2,8 +2,9 @@
 -- Neovim after an init.lua made of a document's snippet, with Other.Krs
 -- (one error, on line 2) open: the buffer is a krs buffer, kora-lsp is
 -- attached and its diagnostic arrives. The kit's module (form nvim) also
--- gives 'omnifunc', 'tagfunc', K and gd, and 'tagfunc' finds a macro's
--- definition through the server. Failures go to $REPORT.
+-- gives 'omnifunc', 'tagfunc', K and gd, 'tagfunc' finds a macro's
+-- definition through the server, and a second script of the directory
+-- shares the client. Failures go to $REPORT.
 local failures = {}
 local function fail(text) table.insert(failures, text) end
 local function finish()
@@ -50,6 +51,16 @@ if os.getenv('SNIPPET_FORM') == 'nvim' then
     fail('tagfunc found no definition of mark: ' .. vim.inspect(tags))
   elseif vim.fn.fnamemodify(tags[1].filename, ':t') ~= 'Other.Krs' then
     fail('tagfunc points at ' .. vim.inspect(tags[1]))
+  end
+
+  -- A second script of the directory shares the server.
+  local first = clients()[1].id
+  vim.cmd('edit ' .. vim.fn.fnameescape(vim.fn.fnamemodify(vim.api.nvim_buf_get_name(buf), ':h') .. '/SECOND.KRS'))
+  buf = vim.api.nvim_get_current_buf()
+  if not vim.wait(5000, function() return #clients() > 0 end, 20) then
+    fail('the second script got no client')
+  elseif #vim.lsp.get_active_clients() ~= 1 or clients()[1].id ~= first then
+    fail(#vim.lsp.get_active_clients() .. ' clients run for two scripts of one directory')
   end
 end
 finish()
