@@ -5,7 +5,8 @@
 # STAGE (emptied first) receives the extension's files, the grammar built
 # from the compiler's word lists, the licence and a copy of node_modules
 # (installed from the lock file: npm ci in editors/vscode); the client is
-# compiled there and @vscode/vsce packs the result. Exit code 77 when
+# compiled there and @vscode/vsce packs the result (the kit names no public
+# repository). Exit code 77 when
 # node_modules is missing.
 set -euo pipefail
 src=$1/editors/vscode
@@ -27,4 +28,4 @@ cp "$grammar" "$stage/syntaxes/"
 cp -r "$src/node_modules" "$stage/node_modules"
 cd "$stage"
 node_modules/.bin/tsc -p .
-node_modules/.bin/vsce package --out "$out"
+node_modules/.bin/vsce package --allow-missing-repository --out "$out"
