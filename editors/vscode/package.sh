@@ -6,8 +6,7 @@
 # from the compiler's word lists, the licence and a copy of node_modules
 # (installed from the lock file: npm ci in editors/vscode); the client is
 # compiled there and @vscode/vsce packs the result (the kit names no public
-# repository). Exit code 77 when
-# node_modules is missing.
+# repository). Exit code 77 when node_modules is missing.
 set -euo pipefail
 src=$1/editors/vscode
 grammar=$2/editors/vscode/syntaxes/krs.tmLanguage.json
