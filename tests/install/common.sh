@@ -12,6 +12,12 @@ fail() {
   exit 1
 }
 
+# A count of the compiler's command table (kCommandCount,
+# kEditorCommandCount), read from the header that defines it.
+command_count() {
+  sed -n "s/^inline constexpr std::size_t $1 = \([0-9]*\);.*/\1/p" "$src/kora/names.h"
+}
+
 # ctest counts exit code 77 as a skipped test.
 skip() {
   echo "SKIP: $*"
