@@ -9,9 +9,8 @@
 # snippet's prefix (/usr/local or ~/.local) becomes the scratch one; the
 # snippet becomes the editor's init file (or runs in bash, for vim-pack),
 # the editor opens Other.Krs (a script with an error) and the check of the
-# form says what must hold. With
-# expect-failure the check must fail: a broken copy of a snippet proves
-# that the check notices.
+# form says what must hold. With expect-failure the check must fail: a
+# broken copy of a snippet proves that the check notices.
 source "$(dirname "$0")/common.sh"
 source "$here/snippet.sh"
 form=$3
