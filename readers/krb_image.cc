@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/ascii.h"
+#include "common/printable.h"
 #include "format/keycodes.h"
 #include "format/krb_layout.h"
 #include "format/script_syntax.h"
@@ -512,7 +513,7 @@ std::string DumpScript(const Image& image, std::vector<std::uint16_t>* lost) {
 }
 
 std::string Heading(const std::string& name, const Image& image) {
-  return "/* " + CommentSafe(name) + ": " + std::to_string(image.tables.size()) +
+  return "/* " + CommentSafe(common::Printable(name)) + ": " + std::to_string(image.tables.size()) +
          (image.tables.size() == 1 ? " table, " : " tables, ") +
          std::to_string(image.codes.size()) +
          (image.codes.size() == 1 ? " binding */\n" : " bindings */\n");

@@ -121,7 +121,16 @@ const ScriptCase kScriptCases[] = {
      },
      [] {
        std::string cut;
-       for (std::size_t i = 0; i < 159 - 18; ++i) cut += static_cast<char>(128 + i % 128);
+       // The message is cut first; then bytes 0x80 to 0x9F, no UTF-8, are shown as \ooo.
+       for (std::size_t i = 0; i < 159 - 18; ++i) {
+         const std::size_t byte = 128 + i % 128;
+         if (byte <= 0x9F) {
+           cut += "\\" + std::to_string(byte >> 6) + std::to_string(byte >> 3 & 7) +
+                  std::to_string(byte & 7);
+         } else {
+           cut += static_cast<char>(byte);
+         }
+       }
        return Error(1, "Unexpected token '" + cut) + "1 Error, No warnings, 0 lines, T sec.\n";
      },
      1, Left::Nothing},
