@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
   lsp::Server server([](std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); });
   char buffer[65536];
   while (!server.Finished()) {
-    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = lsp::ReadInput(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) break;
     server.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   }

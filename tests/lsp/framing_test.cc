@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "framing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lsp {
@@ -53,7 +58,13 @@ const FramingCase kFramingCases[] = {
      {"!", "{}"}},
     {"a length that is no number", "Content-Length: two\r\n\r\n{}" + kGood, {"!", "{}"}},
     {"a negative length", "Content-Length: -2\r\n\r\n{}" + kGood, {"!", "{}"}},
-    {"a length too large to take", "Content-Length: 999999999\r\n\r\n" + kGood, {"!", "{}"}},
+    // The body of a length too large is skipped: a message inside it is
+    // not taken.
+    {"a length too large to take", "Content-Length: 999999999\r\n\r\n" + kGood, {"!"}},
+    {"a length of more digits than a count holds",
+     "Content-Length: 123456789012345678901234567890\r\n\r\n" + kGood, {"!"}},
+    {"noise before a length too large",
+     "garbage\r\nContent-Length: 67108865\r\n\r\n" + kGood, {"!", "!"}},
     {"two lengths that differ",
      "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}" + kGood,
      {"!", "{}"}},
@@ -81,6 +92,81 @@ TEST(Framing, WaitsForTheWholeBody) {
   EXPECT_EQ(reader.Next(body, problem), FrameStatus::kMessage);
   EXPECT_EQ(body, "1234567890");
   EXPECT_EQ(reader.Pending(), 0u);
+}
+
+// A body one byte over the limit, full of messages, is skipped as it
+// comes, never held; the message after it is read. A body at the limit is
+// taken.
+TEST(Framing, ABodyOverTheLimitIsSkippedUnread) {
+  for (const std::size_t size : {kMaxBodyBytes + 1, kMaxBodyBytes}) {
+    std::string stream = "Content-Length: " + std::to_string(size) + "\r\n\r\n";
+    while (stream.size() < size) stream += kGood;
+    stream.resize(size + stream.find("\r\n\r\n") + 4, ' ');
+    stream += kGood;
+    FrameReader reader;
+    std::vector<std::string> out;
+    std::string body;
+    std::string problem;
+    std::size_t most_held = 0;
+    for (std::size_t at = 0; at < stream.size(); at += 65536) {
+      reader.Feed(std::string_view(stream).substr(at, 65536));
+      most_held = std::max(most_held, reader.Pending());
+      for (FrameStatus status; (status = reader.Next(body, problem)) != FrameStatus::kNeedMore;)
+        out.push_back(status == FrameStatus::kMessage ? std::to_string(body.size()) : "!");
+    }
+    if (size > kMaxBodyBytes) {
+      EXPECT_EQ(out, (std::vector<std::string>{"!", "2"}));
+      EXPECT_NE(problem.find("larger than 67108864"), std::string::npos) << problem;
+      EXPECT_LE(most_held, 65536u);
+    } else {
+      EXPECT_EQ(out, (std::vector<std::string>{std::to_string(size), "2"}));
+    }
+  }
+}
+
+TEST(Framing, NestingDepth) {
+  struct Case {
+    std::string json;
+    std::size_t deepest;  // the deepest nesting in it
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"5", 0},
+      {"[]", 1},
+      {"{\"a\":[1,{\"b\":[]}]}", 4},
+      {"[][][]", 1},
+      {"[\"[[[[\"]", 1},            // brackets in a string
+      {"[\"\\\"[[\"]", 1},        // after an escaped quote, still in the string
+      {"[\"\\\\\",[[]]]", 3},   // an escaped backslash ends no string
+      {"]]]]][[", 2},               // closings without openings go below nothing
+      {std::string(600, '['), 600},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(NestsDeeperThan(c.json, c.deepest)) << c.json;
+    if (c.deepest > 0) {
+      EXPECT_TRUE(NestsDeeperThan(c.json, c.deepest - 1)) << c.json;
+    }
+  }
+}
+
+// A descriptor left non-blocking is waited for, not taken for the end.
+TEST(Framing, ReadInputWaitsOnANonBlockingDescriptor) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(write(ends[1], "abc", 3), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(ends[1]);
+  });
+  char buffer[16];
+  EXPECT_EQ(ReadInput(ends[0], buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  EXPECT_EQ(ReadInput(ends[0], buffer, sizeof buffer), 0);
+  writer.join();
+  close(ends[0]);
+  EXPECT_EQ(ReadInput(ends[0], buffer, sizeof buffer), -1);  // closed: an error, no wait
 }
 
 TEST(Framing, FramesWhatItSends) {

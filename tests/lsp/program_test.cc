@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // kora-lsp as a program: its options, its exit codes, and byte streams no
 // client would send.
+#include <unistd.h>
+
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -121,6 +125,29 @@ TEST(Program, NoiseIsAnsweredAndTheServerGoesOn) {
   EXPECT_EQ(replies.back()["id"], 2);
   for (const json& reply : replies)
     EXPECT_TRUE(reply.contains("result") || reply.contains("error")) << reply.dump();
+}
+
+// A standard input left non-blocking by the client, fed in pieces with
+// pauses between them: the server waits for each piece (its reads find the
+// pipe empty) and answers every request.
+TEST(Program, ANonBlockingInputIsWaitedFor) {
+  Launch launch;
+  launch.program = KORA_LSP_PROGRAM;
+  launch.input = Input::Feed;
+  launch.feed = [](int fd, pid_t) {
+    const std::string pieces[] = {Request(1, "initialize"), Request(2, "shutdown"), kExit};
+    for (const std::string& piece : pieces) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) return;
+    }
+  };
+  launch.nonblocking = true;
+  const Outcome run = kora_test::RunChild(launch);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<json> replies = Replies(run.out);
+  ASSERT_EQ(replies.size(), 2u) << run.out;
+  EXPECT_EQ(replies[1]["id"], 2);
 }
 
 }  // namespace
