@@ -177,7 +177,8 @@ FrameStatus FrameReader::Next(std::string& body, std::string& problem) {
   return FrameStatus::kMessage;
 }
 
-bool NestsDeeperThan(std::string_view json, std::size_t limit) {
+JsonExtent MeasureJson(std::string_view json, JsonExtent limit) {
+  JsonExtent deepest;
   std::size_t depth = 0;
   bool in_string = false;
   for (std::size_t i = 0; i < json.size(); ++i) {
@@ -191,12 +192,16 @@ bool NestsDeeperThan(std::string_view json, std::size_t limit) {
     } else if (ch == '"') {
       in_string = true;
     } else if (ch == '[' || ch == '{') {
-      if (++depth > limit) return true;
+      deepest.depth = std::max(deepest.depth, ++depth);
+      ++deepest.items;
+    } else if (ch == ',') {
+      ++deepest.items;
     } else if ((ch == ']' || ch == '}') && depth > 0) {
       --depth;
     }
+    if (deepest.depth > limit.depth || deepest.items > limit.items) break;
   }
-  return false;
+  return deepest;
 }
 
 long ReadInput(int fd, char* buffer, std::size_t size) {

@@ -18,6 +18,11 @@ inline constexpr std::size_t kMaxHeaderBytes = 8192;
 inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
 // The deepest nesting of arrays and objects in a message taken.
 inline constexpr std::size_t kMaxNesting = 512;
+// The most items (values in arrays, members of objects) in a message taken.
+// Each costs tens of bytes once parsed: 64 MiB of "0," would take more than
+// a gigabyte. The largest change a client sends, thousands of edits, holds
+// a few hundred thousand.
+inline constexpr std::size_t kMaxItems = 1u << 21;
 
 enum class FrameStatus {
   kMessage,    // `body` holds the next message
@@ -46,10 +51,19 @@ class FrameReader {
   std::uint64_t skipping_ = 0;  // bytes of a refused body still to come
 };
 
-// True when the JSON text nests arrays and objects deeper than `limit`.
-// Brackets inside strings do not count. A text that is no JSON may be
-// misjudged past its first fault, where the parser stops anyway.
-bool NestsDeeperThan(std::string_view json, std::size_t limit);
+// The size of a JSON text as the parser would build it, measured without
+// parsing: how deep its arrays and objects nest, and how many items they
+// hold (counted by their openings and commas, so an empty one counts one).
+// Brackets and commas inside strings do not count. A text that is no JSON
+// may be misjudged past its first fault, where the parser stops anyway.
+struct JsonExtent {
+  std::size_t depth = 0;
+  std::size_t items = 0;
+};
+
+// The extent of `json`; the count stops once either figure passes `limit`,
+// which is then what it shows.
+JsonExtent MeasureJson(std::string_view json, JsonExtent limit);
 
 // Reads what descriptor `fd` has, at most `size` bytes: the count, 0 at the
 // end of the input, -1 on an error (errno tells). An interrupted read is

@@ -134,11 +134,18 @@ void Server::Feed(std::string_view bytes) {
 }
 
 void Server::HandleBody(std::string_view body) {
-  // Copying and printing a value recurse once per level: a deeper message
-  // is refused before it is parsed.
-  if (NestsDeeperThan(body, kMaxNesting)) {
+  // Copying and printing a value recurse once per level, and each item
+  // costs tens of bytes parsed: a message too deep or too large is refused
+  // before it is parsed.
+  const JsonExtent extent = MeasureJson(body, {kMaxNesting, kMaxItems});
+  if (extent.depth > kMaxNesting) {
     ReplyError(nullptr, kParseError,
                "the message nests deeper than " + std::to_string(kMaxNesting) + " levels");
+    return;
+  }
+  if (extent.items > kMaxItems) {
+    ReplyError(nullptr, kParseError,
+               "the message holds more than " + std::to_string(kMaxItems) + " items");
     return;
   }
   json message = json::parse(body, nullptr, false);

@@ -124,27 +124,35 @@ TEST(Framing, ABodyOverTheLimitIsSkippedUnread) {
   }
 }
 
-TEST(Framing, NestingDepth) {
+TEST(Framing, MeasuresJsonWithoutParsing) {
   struct Case {
     std::string json;
-    std::size_t deepest;  // the deepest nesting in it
+    std::size_t depth;  // the deepest nesting in it
+    std::size_t items;  // its openings and commas
   };
   const Case cases[] = {
-      {"", 0},
-      {"5", 0},
-      {"[]", 1},
-      {"{\"a\":[1,{\"b\":[]}]}", 4},
-      {"[][][]", 1},
-      {"[\"[[[[\"]", 1},            // brackets in a string
-      {"[\"\\\"[[\"]", 1},        // after an escaped quote, still in the string
-      {"[\"\\\\\",[[]]]", 3},   // an escaped backslash ends no string
-      {"]]]]][[", 2},               // closings without openings go below nothing
-      {std::string(600, '['), 600},
+      {"", 0, 0},
+      {"5", 0, 0},
+      {"[]", 1, 1},
+      {"{\"a\":[1,{\"b\":[]}]}", 4, 5},
+      {"[][][]", 1, 3},
+      {"[\"[[,[[\"]", 1, 1},           // brackets and a comma in a string
+      {"[\"\\\"[[,\"]", 1, 1},       // after an escaped quote, still in the string
+      {"[\"\\\\\",[[]]]", 3, 4},   // an escaped backslash ends no string
+      {"]]]]][[", 2, 2},               // closings without openings go below nothing
+      {"[1,2,3,4,5,6]", 1, 6},
+      {std::string(600, '['), 600, 600},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(NestsDeeperThan(c.json, c.deepest)) << c.json;
-    if (c.deepest > 0) {
-      EXPECT_TRUE(NestsDeeperThan(c.json, c.deepest - 1)) << c.json;
+    const JsonExtent whole = MeasureJson(c.json, {c.depth, c.items});
+    EXPECT_EQ(whole.depth, c.depth) << c.json;
+    EXPECT_EQ(whole.items, c.items) << c.json;
+    // Past a limit the count stops there.
+    if (c.depth > 0) {
+      EXPECT_EQ(MeasureJson(c.json, {c.depth - 1, c.items}).depth, c.depth) << c.json;
+    }
+    if (c.items > 0) {
+      EXPECT_EQ(MeasureJson(c.json, {c.depth, c.items - 1}).items, c.items) << c.json;
     }
   }
 }

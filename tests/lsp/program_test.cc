@@ -150,5 +150,32 @@ TEST(Program, ANonBlockingInputIsWaitedFor) {
   EXPECT_EQ(replies[1]["id"], 2);
 }
 
+// A body within the size limit that would take more memory parsed than
+// the server has (32 million numbers, well over a gigabyte, under a limit
+// of 512 MiB) is refused unparsed; the server goes on.
+TEST(Program, ABodyTooLargeToParseIsRefused) {
+  if (kora_test::kSanitized) GTEST_SKIP() << "no memory limit under the address sanitizer";
+  std::string numbers = "[0";
+  numbers.reserve(kMaxBodyBytes);
+  while (numbers.size() + 3 < kMaxBodyBytes - 64) numbers += ",0";
+  const std::string big =
+      Frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"x":)" + numbers + "]}}");
+  kora_test::ScratchDir scratch;
+  scratch.Write("in", big + Request(2, "initialize") + Request(3, "shutdown") + kExit);
+  Launch launch;
+  launch.program = KORA_LSP_PROGRAM;
+  launch.input = Input::File;
+  launch.input_file = scratch.path / "in";
+  launch.memory_limit = rlim_t{512} << 20;
+  launch.timeout_seconds = 60;
+  const Outcome run = kora_test::RunChild(launch);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<json> replies = Replies(run.out);
+  ASSERT_EQ(replies.size(), 3u) << run.out.substr(0, 500);
+  EXPECT_EQ(replies[0]["error"]["code"], -32700);
+  EXPECT_TRUE(replies[1].contains("result"));
+}
+
 }  // namespace
 }  // namespace lsp

@@ -98,6 +98,13 @@ struct BadInput {
 
 std::string Framed(const std::string& body) { return Frame(body); }
 
+// An array of `count` numbers.
+std::string ItemsArray(std::size_t count) {
+  std::string items = "[0";
+  for (std::size_t i = 1; i < count; ++i) items += ",0";
+  return Framed(items + "]");
+}
+
 // A hover request whose "params" nest `depth` arrays, inside the message's
 // own object.
 std::string NestedParams(std::size_t depth) {
@@ -117,6 +124,10 @@ const BadInput kBadInputs[] = {
     {"513 levels", NestedParams(512), kParseError},
     {"150,000 levels", NestedParams(150000 - 1), kParseError},
     {"16 MiB of [", Framed(std::string(16u << 20, '[')), kParseError},
+    // Items: as many as the limit are read (an array is no request), one
+    // more is refused unread.
+    {"the most items", ItemsArray(kMaxItems), kInvalidRequest},
+    {"one item more", ItemsArray(kMaxItems + 1), kParseError},
     {"an array", Framed("[1,2]"), kInvalidRequest},
     {"a number", Framed("5"), kInvalidRequest},
     {"no jsonrpc member", Framed(R"({"id":1,"method":"shutdown"})"), kInvalidRequest},
