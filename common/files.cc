@@ -2,6 +2,7 @@
 #include "common/files.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +16,16 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
   const char* next = static_cast<const char*>(bytes);
   while (size > 0) {
     ssize_t n = write(fd, next, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Room is awaited, not spun for; a reader that goes away ends the
+      // wait too, and the next write tells that.
+      pollfd room{fd, POLLOUT, 0};
+      if (poll(&room, 1, -1) < 0 && errno != EINTR && errno != EAGAIN) return false;
+      continue;
+    }
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
       return false;
     }
     next += n;

@@ -10,8 +10,9 @@
 
 namespace common {
 
-// Writes all `size` bytes, going on after partial and interrupted writes;
-// false when a write fails (errno tells why).
+// Writes all `size` bytes, going on after partial and interrupted writes
+// and waiting in poll(2) while a non-blocking descriptor has no room; false
+// when a write fails (errno tells why).
 bool WriteAll(int fd, const void* bytes, std::size_t size);
 
 // The names of a directory's entries ("" is the current directory), "."

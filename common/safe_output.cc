@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -52,13 +55,43 @@ FileId IdOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
 
 // --- Temporaries the signal handler removes --------------------------------
 //
+// Only a named temporary needs this: where the file system cannot make an
+// unnamed one, and for the moment between naming one and its rename. Every
+// signal whose default action ends the process is caught then, so that no
+// such end leaves the name behind (SIGKILL alone cannot be).
+//
 // A fixed table that the handler can read at any moment: an entry's fields
 // are complete before it is marked used, and it is unmarked before they
 // change.
 
 constexpr int kCleanupSlots = 32;
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
+// The signals that end a process by default, besides the real-time ones.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// Raised by a fault of the program itself: never blocked.
+constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+// All the signals above, and the real-time signals.
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndingSignals) sigaddset(&set, sig);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+#endif
+  return set;
+}
 
 struct CleanupSlot {
   volatile sig_atomic_t used = 0;
@@ -68,16 +101,14 @@ struct CleanupSlot {
 
 CleanupSlot g_slots[kCleanupSlots];
 int g_slots_used = 0;
-struct sigaction g_previous[kSignalCount];
-bool g_installed[kSignalCount] = {};
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG] = {};
 
 void RemovePendingAndRaise(int sig) {
   for (CleanupSlot& slot : g_slots) {
     if (slot.used) unlinkat(slot.dir_fd, slot.name, 0);
   }
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (kCleanupSignals[i] == sig && g_installed[i]) sigaction(sig, &g_previous[i], nullptr);
-  }
+  if (sig > 0 && sig < NSIG && g_installed[sig]) sigaction(sig, &g_previous[sig], nullptr);
   // The signal is blocked while this handler runs: it is delivered, with the
   // action it had before, as soon as it is unblocked.
   raise(sig);
@@ -90,22 +121,23 @@ void RemovePendingAndRaise(int sig) {
 void InstallHandlers() {
   struct sigaction action = {};
   action.sa_handler = RemovePendingAndRaise;
-  sigemptyset(&action.sa_mask);
-  for (int sig : kCleanupSignals) sigaddset(&action.sa_mask, sig);
-  for (int i = 0; i < kSignalCount; ++i) {
+  action.sa_mask = EndingSignals();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    g_installed[sig] = false;
+    if (sigismember(&action.sa_mask, sig) != 1) continue;
     struct sigaction previous = {};
-    sigaction(kCleanupSignals[i], nullptr, &previous);
-    g_installed[i] = false;
-    if (previous.sa_handler == SIG_IGN) continue;  // ignored, as by nohup: it stays so
-    g_previous[i] = previous;
-    g_installed[i] = sigaction(kCleanupSignals[i], &action, nullptr) == 0;
+    if (sigaction(sig, nullptr, &previous) != 0) continue;
+    // Ignored, as SIGHUP by nohup: it stays so.
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;
+    g_previous[sig] = previous;
+    g_installed[sig] = sigaction(sig, &action, nullptr) == 0;
   }
 }
 
 void RestoreHandlers() {
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (g_installed[i]) sigaction(kCleanupSignals[i], &g_previous[i], nullptr);
-    g_installed[i] = false;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_installed[sig]) sigaction(sig, &g_previous[sig], nullptr);
+    g_installed[sig] = false;
   }
 }
 
@@ -274,9 +306,30 @@ std::string TemporaryName(std::string_view prefix) {
   return name;
 }
 
+// The permission bits an access ACL (as stored: a 4-byte version, then
+// 8-byte entries of tag, permissions and id) leaves the owning group: its
+// own entry under the mask.
+mode_t OwningGroupBits(const std::vector<char>& acl, std::size_t size) {
+  constexpr std::uint16_t kGroupObject = 0x04, kMask = 0x10;
+  mode_t group = 0, mask = 07;
+  for (std::size_t at = 4; at + 8 <= size; at += 8) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(acl[at + i]); };
+    const std::uint16_t tag = static_cast<std::uint16_t>(byte(0) | byte(1) << 8);
+    const mode_t bits = static_cast<mode_t>(byte(2) & 07);
+    if (tag == kGroupObject) group = bits;
+    if (tag == kMask) mask = bits;
+  }
+  return group & mask;
+}
+
 // Gives the new file what the old one had: owner and group where the
-// caller may set them, the permission bits, the access ACL. Owner and ACL
-// are kept as far as the system allows; the permission bits must take.
+// caller may set them, then the access ACL or else the permission bits.
+// Called after the last write. The owner changes while the file is still
+// private (0600). The ACL comes first and brings the permission bits with
+// it: bits set before it would give the owning group the ACL's mask, often
+// more than its own entry, for as long as the ACL was missing. Owner and ACL
+// are kept as far as the system allows; the permissions must take, never
+// wider than the old file's.
 bool CopyAttributes(int from_fd, int to_fd) {
   struct stat old;
   if (fstat(from_fd, &old) != 0) return false;
@@ -289,15 +342,60 @@ bool CopyAttributes(int from_fd, int to_fd) {
       [[maybe_unused]] int ignored = fchown(to_fd, static_cast<uid_t>(-1), old.st_gid);
     }
   }
-  if (fchmod(to_fd, old.st_mode & kPermissionBits) != 0) return false;
+  mode_t mode = old.st_mode & kPermissionBits;
   ssize_t size = fgetxattr(from_fd, kAccessAcl, nullptr, 0);
   if (size > 0) {
     std::vector<char> acl(static_cast<std::size_t>(size));
     size = fgetxattr(from_fd, kAccessAcl, acl.data(), acl.size());
-    if (size > 0) fsetxattr(to_fd, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0);
+    if (size > 0) {
+      const auto length = static_cast<std::size_t>(size);
+      if (fsetxattr(to_fd, kAccessAcl, acl.data(), length, 0) == 0) return true;
+      // Without its ACL the file's group bits would be the mask's.
+      mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | OwningGroupBits(acl, length) << 3;
+    }
   }
-  return true;
+  return fchmod(to_fd, mode) == 0;
 }
+
+// Gives the open unnamed file `fd` the name `name` in `dir_fd`; fails with
+// EEXIST when the name is taken.
+bool LinkOpenFile(int fd, int dir_fd, const std::string& name) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  // Without /proc: allowed to privileged callers only.
+  return linkat(fd, "", dir_fd, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// False (errno EFBIG) when `size` bytes pass the process's file-size limit:
+// the write is not started, so no signal comes and no byte changes.
+bool WithinFileSizeLimit(std::size_t size) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      size <= limit.rlim_cur)
+    return true;
+  errno = EFBIG;
+  return false;
+}
+
+// Blocks the signals that would end the process (all but those of the
+// program's own faults) for as long as it lives; a signal that comes
+// meanwhile is delivered afterwards.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t set = EndingSignals();
+    for (int sig : kFaultSignals) sigdelset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace
 
@@ -318,6 +416,7 @@ SafeOutput& SafeOutput::operator=(SafeOutput&& other) noexcept {
   name_ = std::move(other.name_);
   existing_ = other.existing_;
   target_fd_ = other.target_fd_;
+  temp_prefix_ = std::move(other.temp_prefix_);
   temp_name_ = std::move(other.temp_name_);
   temp_fd_ = other.temp_fd_;
   cleanup_slot_ = other.cleanup_slot_;
@@ -349,6 +448,20 @@ SafeOutput::Found SafeOutput::FindTarget(const std::string& path, std::optional<
   }
   existing_ = IdOf(found.st);
   if (input && *input == *existing_) return Found::IsInput;
+  // In a sticky directory a file that is neither the caller's nor the
+  // directory owner's is not written: in a shared one such as /tmp it may
+  // have been planted to receive this output and stay its owner's, and a
+  // caller without privileges could not replace it there anyway.
+  struct stat dir;
+  if (fstat(dir_fd_, &dir) != 0) {
+    error_ = errno;
+    return Found::Refused;
+  }
+  if ((dir.st_mode & S_ISVTX) != 0 && found.st.st_uid != geteuid() &&
+      found.st.st_uid != dir.st_uid) {
+    error_ = EPERM;
+    return Found::Refused;
+  }
   // A file the caller may not write is not replaced behind its back.
   if (faccessat(dir_fd_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
     error_ = errno;
@@ -371,9 +484,10 @@ SafeOutput::Found SafeOutput::FindTarget(const std::string& path, std::optional<
 }
 
 Prepared SafeOutput::Prepare(const std::string& path, std::string_view temp_prefix,
-                             std::optional<FileId> input) {
+                             std::optional<FileId> input, Temporary temporary) {
   Abort();
   error_ = 0;
+  temp_prefix_ = temp_prefix;
   Found found = Found::Retry;
   for (int attempt = 0; attempt < kRaceAttempts && found == Found::Retry; ++attempt)
     found = FindTarget(path, input);
@@ -383,6 +497,13 @@ Prepared SafeOutput::Prepare(const std::string& path, std::string_view temp_pref
   }
 
   const mode_t create_mode = existing_ ? kPrivateMode : kNewFileMode;
+#ifdef O_TMPFILE
+  // Unnamed until the commit: nothing to find, open or leave behind.
+  if (temporary == Temporary::Unnamed) {
+    temp_fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, create_mode);
+    if (temp_fd_ >= 0) return Prepared::Ready;
+  }
+#endif
   for (int attempt = 0; attempt < kNameAttempts && temp_fd_ < 0; ++attempt) {
     std::string name = TemporaryName(temp_prefix);
     // Entered for the signal handler before the file exists, so that no
@@ -406,8 +527,11 @@ Prepared SafeOutput::Prepare(const std::string& path, std::string_view temp_pref
   error_ = errno;
 
   // The directory refuses a new file, but the file itself may be written.
+  // Read too where allowed, so that a failed write can put the old bytes
+  // back.
   if (existing_ && (error_ == EACCES || error_ == EPERM)) {
-    int fd = openat(dir_fd_, name_.c_str(), O_WRONLY | kExistingOpen);
+    int fd = openat(dir_fd_, name_.c_str(), O_RDWR | kExistingOpen);
+    if (fd < 0 && errno == EACCES) fd = openat(dir_fd_, name_.c_str(), O_WRONLY | kExistingOpen);
     struct stat held;
     if (fd >= 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && IdOf(held) == *existing_) {
       CloseFd(target_fd_);
@@ -421,27 +545,58 @@ Prepared SafeOutput::Prepare(const std::string& path, std::string_view temp_pref
   return Prepared::Refused;
 }
 
+bool SafeOutput::NameTemporary() {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = TemporaryName(temp_prefix_);
+    cleanup_slot_ = AddPending(dir_fd_, name);
+    if (cleanup_slot_ < 0) {
+      errno = ENFILE;
+      return false;
+    }
+    if (LinkOpenFile(temp_fd_, dir_fd_, name)) {
+      temp_name_ = name;
+      return true;
+    }
+    int error = errno;
+    RemovePending(cleanup_slot_);
+    errno = error;
+    if (error != EEXIST) return false;
+  }
+  return false;
+}
+
 bool SafeOutput::Commit(std::string_view bytes) {
   if (!ready()) {
     error_ = EBADF;
     return false;
   }
-  if (in_place_) {
-    bool ok = ftruncate(target_fd_, 0) == 0 && lseek(target_fd_, 0, SEEK_SET) == 0 &&
-              WriteAll(target_fd_, bytes.data(), bytes.size()) && fsync(target_fd_) == 0;
-    error_ = ok ? 0 : errno;
-    Close();
-    return ok;
+  if (!WithinFileSizeLimit(bytes.size())) {
+    error_ = errno;
+    Abort();
+    return false;
   }
+  if (in_place_) return CommitInPlace(bytes);
   bool ok = WriteAll(temp_fd_, bytes.data(), bytes.size());
   // A new file keeps the mode it was created with, as any created file.
   if (ok && existing_) ok = CopyAttributes(target_fd_, temp_fd_);
   if (ok) ok = fsync(temp_fd_) == 0;
-  if (close(temp_fd_) != 0) ok = false;
+  // Named only now, complete and with its permissions: where no file was,
+  // under the name itself at once; else beside it, to be renamed over it.
+  bool linked = false;  // under the name itself
+  if (ok && temp_name_.empty() && !existing_) linked = LinkOpenFile(temp_fd_, dir_fd_, name_);
+  if (ok && temp_name_.empty() && !linked) ok = NameTemporary();
+  int error = ok ? 0 : errno;
+  if (close(temp_fd_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   temp_fd_ = -1;
-  if (ok) ok = renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) == 0;
+  if (ok && !linked && renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
-    error_ = errno;
+    error_ = error;
     Abort();
     return false;
   }
@@ -456,6 +611,65 @@ bool SafeOutput::Commit(std::string_view bytes) {
   }
   Close();
   return true;
+}
+
+// The file itself is rewritten: its room for the new bytes is reserved
+// first, so that a full disk fails before any byte changes, and the bytes
+// the new ones cover are kept, so that a failed write can put them back.
+// The old length is cut only once the new bytes are written and synced.
+// Signals that would end the process wait meanwhile.
+bool SafeOutput::CommitInPlace(std::string_view bytes) {
+  EndingSignalsHeld held;
+  const int fd = target_fd_;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    error_ = errno;
+    Close();
+    return false;
+  }
+  const auto old_size = static_cast<std::size_t>(st.st_size);
+  // Unreadable (a write-only file): the reservation alone must do.
+  std::vector<char> covered(std::min(old_size, bytes.size()));
+  bool restorable = true;
+  for (std::size_t done = 0; restorable && done < covered.size();) {
+    ssize_t n = pread(fd, covered.data() + done, covered.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      restorable = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (!bytes.empty()) {
+    const int mode = bytes.size() > old_size ? 0 : FALLOC_FL_KEEP_SIZE;
+    if (fallocate(fd, mode, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+      int error = errno;
+      // A reservation that failed half way may have grown the file.
+      [[maybe_unused]] int ignored = ftruncate(fd, static_cast<off_t>(old_size));
+      error_ = error;
+      Close();
+      return false;
+    }
+  }
+  bool ok = lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes.data(), bytes.size());
+  // The new bytes last before the old tail goes; once it is gone, the old
+  // file cannot come back.
+  if (ok && bytes.size() < old_size) ok = fsync(fd) == 0;
+  if (!ok && restorable) {
+    const int error = errno;
+    // The covered bytes lie in room the file already had.
+    if (lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, covered.data(), covered.size())) {
+      [[maybe_unused]] int cut = ftruncate(fd, static_cast<off_t>(old_size));
+      fsync(fd);
+    }
+    errno = error;
+  }
+  if (ok && bytes.size() < old_size) ok = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  if (ok) ok = fsync(fd) == 0;
+  error_ = ok ? 0 : errno;
+  Close();
+  return ok;
 }
 
 void SafeOutput::Abort() {

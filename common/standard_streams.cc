@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "common/files.h"
 
 namespace common {
 
@@ -18,6 +22,18 @@ void OpenClosedStandardStreams() {
       close(opened);
     }
   }
+}
+
+bool StandardOutput::Write(std::string_view bytes) {
+  if (lost_) return false;
+  if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) return true;
+  lost_ = true;
+  std::string report =
+      std::string(program_) + ": writing standard output: " + std::strerror(errno) + "\n";
+  // Standard error may be the same non-blocking file; a report that cannot
+  // be written is dropped, the exit code still tells.
+  [[maybe_unused]] bool reported = WriteAll(STDERR_FILENO, report.data(), report.size());
+  return false;
 }
 
 }  // namespace common

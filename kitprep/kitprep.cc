@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "kitprep.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +27,7 @@ constexpr char kNoHelpFiles[] = "Unable to find any .hlp files in %s\n";
 constexpr char kSpawnError[] = "spawn error: %s\n";
 constexpr char kConverterFailed[] = "%s returned error processing %s\n";
 constexpr char kAborting[] = "%s aborting...\n";
+constexpr char kLineBreakInPath[] = "Path %s holds a line break.\n";
 constexpr char kCreating[] = "Creating %s...";
 constexpr char kCreatingBooks[] = "Creating .INF files...";
 constexpr char kDone[] = " done.\n";
@@ -52,10 +55,15 @@ const KitConfigFile kKitConfigFiles[] = {
     {"zelvoc.cfg", {kLibLine, kIncludeLine}},
 };
 
-// One message on standard error, after what is pending on standard output,
-// so that both streams into one place show in the order of the run.
+// Progress on standard output, written whole even to a non-blocking
+// descriptor. It is only shown: a reader that is gone costs the run nothing.
+void Show(const std::string& text) {
+  [[maybe_unused]] bool shown = common::WriteAll(STDOUT_FILENO, text.data(), text.size());
+}
+
+// One message on standard error; progress is never held back, so both
+// streams into one place show in the order of the run.
 [[gnu::format(printf, 1, 2)]] void Complain(const char* format, ...) {
-  std::fflush(stdout);
   va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);
@@ -92,14 +100,16 @@ bool WriteKitConfigFiles(const std::string& install_path) {
       Complain(kCannotCreate, config.name);
       return false;
     }
-    std::printf(kCreating, config.name);
-    std::fflush(stdout);
     for (const char* line : config.lines) write_line(file, FormatLine(line, install_path));
-    if (!close_text_file(file)) {
+    // Shown once the file is in place: a standard output that blocks holds
+    // up nothing but the message.
+    const bool written = close_text_file(file);
+    Show(FormatLine(kCreating, config.name));
+    if (!written) {
       Complain(kWriteError, config.name);  // an old file keeps its content
       return false;
     }
-    std::fputs(kDone, stdout);
+    Show(kDone);
   }
   return true;
 }
@@ -110,13 +120,15 @@ bool ConvertHelpFiles(const std::string& install_path) {
     Complain(kNoHelpFiles, common::Printable(install_path).c_str());
     return false;
   }
-  std::fputs(kCreatingBooks, stdout);
-  std::fflush(stdout);
+  Show(kCreatingBooks);
 
   bool result = true;
   for (const std::string& help_file : help_files) {
     std::string program = kCurrentDirPrefix + ResolveName(kConverter, EntryKind::Any);
-    SpawnResult run = spawn_and_wait(program, {kConverter, help_file});
+    // A name that starts with "-" must not read as an option of the converter.
+    const std::string argument =
+        help_file.starts_with('-') ? kCurrentDirPrefix + help_file : help_file;
+    SpawnResult run = spawn_and_wait(program, {kConverter, argument});
     if (!run.started) {
       // Without a converter the remaining files cannot be converted either.
       Complain(kSpawnError, last_error_text().c_str());
@@ -127,7 +139,7 @@ bool ConvertHelpFiles(const std::string& install_path) {
       result = false;
     }
   }
-  std::fputs(kDone, stdout);
+  Show(kDone);
   return result;
 }
 
@@ -139,6 +151,12 @@ int KitprepMain(int argc, const char* const* argv) {
     return kExitFailure;
   }
   std::string install_path = argv[1];
+  // Each line of a configuration file holds the path: a line break in it
+  // would add a line of the caller's making.
+  if (install_path.find_first_of("\r\n") != std::string::npos) {
+    Complain(kLineBreakInPath, common::Printable(install_path).c_str());
+    return kExitFailure;
+  }
 
   // The kit was made for a system with drive letters, where the installation
   // path's drive became the default drive first; here there is none to select.

@@ -150,9 +150,16 @@ ScriptBytes PrepareRun(Compile& c, const std::vector<std::string>& args) {
 
   cursor.NextArgument();
   if (cursor.Remaining() == 0) Usage(c, 1);
-  std::string config = CompleteFileName(words[cursor.current], ".KRB");
+  const std::string& given = words[cursor.current];
+  std::string config = CompleteFileName(given, ".KRB");
   cursor.NextArgument();
   if (cursor.Remaining() != 0) Usage(c, 1);
+  // A name that ends in "/" names a directory: completed, it would become
+  // a hidden file ".KRB" inside it.
+  if (!given.empty() && given.back() == '/') {
+    PrintWithName(c, kCantCreate, given);
+    Usage(c, 2);
+  }
   d.OutputFile = ResolveFileName(config);
   d.OutputPath = d.OutputFile;
   PrepareOutputFile(c);

@@ -2,7 +2,6 @@
 // kora: compiles a key-binding and macro script into an editor
 // configuration file.
 #include <csignal>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +19,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto compile = std::make_unique<kora::Compile>();
   int code = kora::RunKora(*compile, args);
-  const std::string& out = compile->diagnostics.console;
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  // Messages that cannot all be written make a failed run, even when the
+  // compile itself succeeded.
+  common::StandardOutput messages("kora");
+  if (!messages.Write(compile->diagnostics.console) && code == 0) code = 1;
   return code;
 }

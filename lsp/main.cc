@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/files.h"
 #include "server.h"
 
 namespace {
@@ -19,15 +20,6 @@ constexpr char kUsage[] =
     "input and output; an editor starts it and talks to it.\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the client is gone; the next read ends the loop
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 }  // namespace
 
@@ -47,7 +39,10 @@ int main(int argc, char** argv) {
   }
   // A client that goes away must not kill the server in the middle of a write.
   std::signal(SIGPIPE, SIG_IGN);
-  lsp::Server server([](std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); });
+  // A write that fails means the client is gone; the next read ends the loop.
+  lsp::Server server([](std::string_view bytes) {
+    [[maybe_unused]] bool written = common::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+  });
   char buffer[65536];
   while (!server.Finished()) {
     const long n = lsp::ReadInput(STDIN_FILENO, buffer, sizeof buffer);

@@ -10,6 +10,7 @@
 
 #include "common/guarded_main.h"
 #include "common/printable.h"
+#include "common/standard_streams.h"
 #include "krb_html.h"
 #include "krb_image.h"
 
@@ -27,9 +28,11 @@ constexpr int kFailed = 1;  // unreadable or faulty file, output not written
 constexpr int kBadUsage = 2;
 constexpr int kKeysLost = 3;  // some keys cannot be written in a script
 
-int Finish(int code) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? code : kFailed; }
+common::StandardOutput standard_output("krbdump");
 
-void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+int Finish(int code) { return standard_output.lost() ? kFailed : code; }
+
+void Put(const std::string& text) { standard_output.Write(text); }
 
 int Run(int argc, char** argv) {
   // Past a file-size limit a write fails (EFBIG) instead of killing the program.

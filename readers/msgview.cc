@@ -13,6 +13,7 @@
 
 #include "common/guarded_main.h"
 #include "common/printable.h"
+#include "common/standard_streams.h"
 #include "stream.h"
 
 namespace {
@@ -28,14 +29,9 @@ constexpr char kVersion[] = "msgview (Kora kit) " KORA_VERSION "\n";
 int Run(int argc, char** argv) {
   // Past a file-size limit a write fails (EFBIG) instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs(kVersion, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
+  common::StandardOutput out("msgview");
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return out.Write(kUsage) ? 0 : 1;
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return out.Write(kVersion) ? 0 : 1;
   if (argc != 1) {
     const bool option = argv[1][0] == '-' && argv[1][1] != 0;
     std::fprintf(stderr, "msgview: %s '%s'\n", option ? "unknown option" : "unexpected argument",
@@ -45,11 +41,13 @@ int Run(int argc, char** argv) {
   }
   // Each message is printed as soon as its record is complete, and reading
   // stops at the first fault: a stream that is no stream (/dev/zero, a
-  // file of another kind) is refused after its first ten bytes.
+  // file of another kind) is refused after its first ten bytes. The lines
+  // of one block of input leave together.
   msgview::StreamReader reader;
-  const auto print = [](const msgview::Message& message) {
-    std::string line = msgview::FormatMessage(message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+  std::string lines;
+  const auto print = [&lines](const msgview::Message& message) {
+    lines += msgview::FormatMessage(message);
+    lines += '\n';
   };
   static char buffer[65536];
   int read_error = 0;
@@ -66,11 +64,14 @@ int Run(int argc, char** argv) {
       read_error = errno;
       break;
     }
-    if (n == 0 ||
-        !msgview::StreamFeed(reader, std::string_view(buffer, static_cast<std::size_t>(n)), print))
-      break;
+    const bool more =
+        n > 0 &&
+        msgview::StreamFeed(reader, std::string_view(buffer, static_cast<std::size_t>(n)), print);
+    out.Write(lines);
+    lines.clear();
+    if (!more) break;
   }
-  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const bool written = !out.lost();
   if (read_error != 0) {
     std::fprintf(stderr, "msgview: reading standard input: %s\n", std::strerror(read_error));
     return 1;

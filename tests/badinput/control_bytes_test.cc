@@ -23,6 +23,10 @@ using namespace kora_test;
 const std::string kRaw = "x\n\x1b]0;PWNED\x07\x1b[2J\u009b\x9b" "1m\u202eexe.";
 const std::string kShown =
     "x\\012\\033]0;PWNED\\007\\033[2J\\302\\233\\2331m\\342\\200\\256exe.";
+// The same without the line feed: a name that may be a path.
+const std::string kEscapes = "x\x1b]0;PWNED\x07\x1b[2J\u009b\x9b" "1m\u202eexe.";
+const std::string kEscapesShown =
+    "x\\033]0;PWNED\\007\\033[2J\\302\\233\\2331m\\342\\200\\256exe.";
 
 // Exactly one line feed per line and no other control byte but the tab.
 bool OnlyWholeLines(const std::string& text) {
@@ -33,10 +37,12 @@ bool OnlyWholeLines(const std::string& text) {
 
 struct KitprepCase {
   std::string name;
-  std::string install;  // the argument, below the scratch directory; {raw} stands for kRaw
+  std::string install;  // the argument, below the scratch directory; {raw} stands for kRaw,
+                        // {escapes} for kEscapes
   bool with_help_files;
   std::string out;
-  std::string err;  // {dir} stands for the scratch directory, {shown} for kShown
+  std::string err;  // {dir} stands for the scratch directory, {shown} for kShown,
+                    // {escapes} for kEscapesShown
 };
 
 void PrintTo(const KitprepCase& c, std::ostream* os) { *os << c.name; }
@@ -47,16 +53,22 @@ const std::string kAborting = "kitprep aborting...\n";
 const KitprepCase kKitprepCases[] = {
     {"HelpFileName", "kit", true, kConfigsDone + "Creating .INF files... done.\n",
      "bookmake.exe returned error processing {shown}.hlp\n" + kAborting},
-    {"MissingInstallPath", "{raw}", false, "",
-     "Unable to change to {dir}/{shown}: No such file or directory\n"},
-    {"InstallPathWithoutHelpFiles", "kit{raw}", false, kConfigsDone,
-     "Unable to find any .hlp files in {dir}/kit{shown}\n" + kAborting},
+    // A line break in the path is refused before anything is written.
+    {"MissingInstallPath", "{raw}", false, "", "Path {dir}/{shown} holds a line break.\n"},
+    {"InstallPathWithABreakWithoutHelpFiles", "kit{raw}", false, "",
+     "Path {dir}/kit{shown} holds a line break.\n"},
+    {"MissingInstallPathWithEscapes", "{escapes}", false, "",
+     "Unable to change to {dir}/{escapes}: No such file or directory\n"},
+    {"InstallPathWithoutHelpFiles", "kit{escapes}", false, kConfigsDone,
+     "Unable to find any .hlp files in {dir}/kit{escapes}\n" + kAborting},
 };
 
-std::string Fill(std::string text, const fs::path& dir) {
+// In an argument (`raw`) or in a message.
+std::string Fill(std::string text, const fs::path& dir, bool raw = false) {
   for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{dir}", dir.string()},
                                     {"{raw}", kRaw},
-                                    {"{shown}", kShown}}) {
+                                    {"{shown}", kShown},
+                                    {"{escapes}", raw ? kEscapes : kEscapesShown}}) {
     for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
       text.replace(at, mark.size(), value);
   }
@@ -68,14 +80,14 @@ class KitprepControlBytes : public testing::TestWithParam<KitprepCase> {};
 TEST_P(KitprepControlBytes, OneLinePerMessage) {
   const KitprepCase& c = GetParam();
   ScratchDir scratch;
-  for (const std::string& kit : {std::string("kit"), "kit" + kRaw}) {
+  for (const std::string& kit : {std::string("kit"), "kit" + kRaw, "kit" + kEscapes}) {
     fs::create_directories(scratch.path / kit / "bin");
     fs::copy_file(KITPREP_DEMO_KIT "/bin/bookmake.exe", scratch.path / kit / "bin/bookmake.exe");
   }
   // The demo converter refuses a help file whose first line is "fail".
   if (c.with_help_files) scratch.Write("kit/bin/" + kRaw + ".hlp", "fail\n");
   Outcome run = RunChild({.program = KITPREP_PROGRAM,
-                          .args = {Fill("{dir}/" + c.install, scratch.path)},
+                          .args = {Fill("{dir}/" + c.install, scratch.path, true)},
                           .dir = scratch.path});
   ASSERT_FALSE(run.hung);
   EXPECT_EQ(1, run.exit_code);

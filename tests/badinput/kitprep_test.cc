@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 // kitprep with directories it cannot read or search, and with directories and
 // files that vanish while it runs.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -241,15 +248,24 @@ const EnvCase kEnvCases[] = {
      "",
      1,
      {}},
-    // A line feed in the path gets its carriage return in the files.
+    // A line break in the path would add a line to the files: refused,
+    // nothing written.
     {"LineFeedInPath",
      nullptr,
      {},
-     kAllDone,
      "",
-     0,
-     {{After::Bytes, "bin/zlink.cfg", "-L{kitcr}\\LIB\r\n"}},
+     "Path {kitshown} holds a line break.\n",
+     1,
+     {{After::Absent, "bin/zlink.cfg"}, {After::Absent, "bin/zelvoc.cfg"}},
      "k\nit"},
+    {"CarriageReturnInPath",
+     nullptr,
+     {},
+     "",
+     "Path {kitshown} holds a line break.\n",
+     1,
+     {{After::Absent, "bin/zlink.cfg"}, {After::Absent, "bin/zelvoc.cfg"}},
+     "k\rit"},
 
     // Names that are no regular files: refused at once, nothing blocks.
     {"LinkerConfigIsAFifo",
@@ -316,6 +332,20 @@ const EnvCase kEnvCases[] = {
      {{After::Bytes, "mine", "mine"}},
      "kit",
      true},
+    // A file another user planted in a sticky bin, also under another case.
+    {"PlantedFileAsRoot",
+     [](const Layout& l) {
+       l.Mode("bin", 01777);
+       std::ofstream(l.kit / "bin/ZLINK.CFG") << "theirs";
+       l.Mode("bin/ZLINK.CFG", 0666, kOther);
+     },
+     {},
+     "",
+     "Unable to create zlink.cfg\nkitprep aborting...\n",
+     1,
+     {{After::Bytes, "bin/ZLINK.CFG", "theirs"}, {After::Absent, "bin/zelvoc.cfg"}},
+     "kit",
+     true},
 
     // Permissions.
     {"ReadOnlyConfig",
@@ -352,13 +382,12 @@ const EnvCase kEnvCases[] = {
 };
 
 std::string Expanded(std::string text, const fs::path& kit) {
-  std::string with_cr;
-  for (char c : kit.string()) {
-    if (c == '\n') with_cr += '\r';
-    with_cr += c;
-  }
+  // The path as messages show it, its line breaks as \ooo.
+  std::string shown;
+  for (char c : kit.string())
+    shown += c == '\n' ? "\\012" : c == '\r' ? "\\015" : std::string(1, c);
   for (const auto& [from, to] :
-       {std::pair<std::string, std::string>{"{kitcr}", with_cr}, {"{kit}", kit.string()}}) {
+       {std::pair<std::string, std::string>{"{kitshown}", shown}, {"{kit}", kit.string()}}) {
     for (std::size_t at = text.find(from); at != std::string::npos;
          at = text.find(from, at + to.size()))
       text.replace(at, from.size(), to);
@@ -430,6 +459,49 @@ INSTANTIATE_TEST_SUITE_P(Kitprep, KitEnvironments, testing::ValuesIn(kEnvCases),
                          [](const testing::TestParamInfo<EnvCase>& info) {
                            return info.param.name;
                          });
+
+// A standard output that blocks holds up the message only: each
+// configuration file is in place, complete, before its "Creating" line, and
+// no temporary waits beside it.
+TEST(KitprepBlockedOutput, FileInPlaceBeforeItsLine) {
+  ScratchDir scratch;
+  const fs::path kit = scratch.path / "kit";
+  fs::copy(KITPREP_DEMO_KIT, kit, fs::copy_options::recursive);
+  int out[2];
+  ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
+  // Filled to the brim and never read.
+  fcntl(out[1], F_SETFL, O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(out[1], block.data(), block.size()) > 0) {
+  }
+  fcntl(out[1], F_SETFL, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const std::string program = KITPREP_PROGRAM, path = kit.string();
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(0, posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ));
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  const std::string expected = "-L" + path + "\\LIB\r\n";
+  std::optional<std::string> linker;
+  for (int wait = 0; wait < 500 && linker != expected; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(kit / "bin/zlink.cfg", std::ios::binary);
+    if (in) linker = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // blocked by now
+  int status = 0;
+  EXPECT_EQ(0, waitpid(pid, &status, WNOHANG)) << "kitprep did not block";
+  EXPECT_EQ(std::optional<std::string>(expected), linker);
+  EXPECT_FALSE(fs::exists(kit / "bin/zelvoc.cfg"));
+  for (const auto& entry : fs::directory_iterator(kit / "bin"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".kitprep-")) << entry.path();
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  close(out[0]);
+}
 
 }  // namespace
 }  // namespace badinput

@@ -260,6 +260,69 @@ const OutputCase kOutputCases[] = {
      "Output file out.KRB is the script itself.\n" + kUsage,
      2,
      {{After::Bytes, "T.KRS", kGood}}},
+    // A file another user owns in a sticky directory is refused before the
+    // compile: planted there, it would stay theirs with root's output in it;
+    // and without privileges it could not be replaced at all.
+    {"PlantedFileInStickyDirectory",
+     [](const Plant& p) { p.File("shared/T.KRB", "theirs", 0666, kOther); },
+     {"T", "shared/T"},
+     false,
+     kGood,
+     CantCreate("shared/T.KRB"),
+     2,
+     {{After::Bytes, "shared/T.KRB", "theirs"}}},
+    {"PlantedCaseVariantInStickyDirectory",
+     [](const Plant& p) { p.File("shared/t.krb", "theirs", 0666, kOther); },
+     {"T", "shared/T"},
+     false,
+     kGood,
+     CantCreate("shared/t.krb"),
+     2,
+     {{After::Bytes, "shared/t.krb", "theirs"}, {After::Absent, "shared/T.KRB"}}},
+    {"OtherUsersFileInStickyDirectoryUnprivileged",
+     [](const Plant& p) { p.File("shared/T.KRB", "theirs", 0666, kOther); },
+     {"T", "shared/T"},
+     true,
+     kGood,
+     CantCreate("shared/T.KRB"),
+     2,
+     {{After::Bytes, "shared/T.KRB", "theirs"}}},
+    {"OwnFileInStickyDirectory",
+     [](const Plant& p) { p.File("shared/T.KRB", "old", 0644, kNobody); },
+     {"T", "shared/T"},
+     true,
+     kGood,
+     kWritten,
+     0,
+     {{After::Compiled, "shared/T.KRB"}}},
+    {"StickyDirectoryOwnersFile",
+     [](const Plant& p) {
+       p.Dir("theirs", 01777, kOther);
+       p.File("theirs/T.KRB", "old", 0644, kOther);
+     },
+     {"T", "theirs/T"},
+     false,
+     kGood,
+     kWritten,
+     0,
+     {{After::Compiled, "theirs/T.KRB"}}},
+    // A name that ends in "/" names a directory, not a file in it.
+    {"NameEndingInSlash",
+     nullptr,
+     {"T", "home/"},
+     false,
+     kGood,
+     CantCreate("home/"),
+     2,
+     {{After::Absent, "home/.KRB"}}},
+    {"RootDirectory",
+     nullptr,
+     {"T", "/"},
+     true,
+     kGood,
+     CantCreate("/"),
+     2,
+     {{After::Absent, "/.KRB"}}},
     // Another hard link keeps the old bytes, as with other compilers.
     {"HardLinkedOutput",
      [](const Plant& p) {
@@ -438,11 +501,8 @@ TEST(KoraOutput, ConcurrentGoodAndBadCompiles) {
   EXPECT_EQ(std::vector<std::string>{}, Temporaries(scratch.path));
 }
 
-// SIGINT, SIGTERM and SIGHUP at random moments of a compile: the old file
-// (or no file) is there or the new one complete, and no temporary is left.
-TEST(KoraOutput, SignalsAtRandomMoments) {
-  ScratchDir scratch(ScratchDir::Reach::Everyone);
-  // 990 two-key sequences under 99 prefix keys: one of the longest compiles.
+// 990 two-key sequences under 99 prefix keys: one of the longest compiles.
+std::string LongCompile() {
   std::vector<std::string> prefixes;
   for (const char* modifier : {"CTRL-", "ALT-", "SHIFT-", "CTRL-ALT-"})
     for (int n = 1; n <= 12; ++n) prefixes.push_back(modifier + ("F" + std::to_string(n)));
@@ -454,43 +514,80 @@ TEST(KoraOutput, SignalsAtRandomMoments) {
   for (const std::string& prefix : prefixes)
     for (char second = 'a'; second <= 'j'; ++second)
       script += prefix + " + " + second + " : UnDo;\n";
-  scratch.Write("T.KRS", script);
-  ASSERT_EQ(
+  return script;
+}
+
+struct SignalCounts {
+  int killed = 0;     // runs the signal ended
+  int in_commit = 0;  // of them, runs that left the complete temporary
+};
+
+// Compiles the long script once per signal in `signals`, each sent at a
+// random moment up to `max_delay_us` after the start, every other round
+// over an old file: afterwards the old file (or no file) is there or the
+// new one complete, and no temporary is left. Only SIGKILL, which no
+// handler sees, may leave one, and only inside the commit, where the
+// temporary is named once complete.
+SignalCounts SignalRounds(const std::vector<int>& signals, long max_delay_us, unsigned seed) {
+  SignalCounts counts;
+  ScratchDir scratch(ScratchDir::Reach::Everyone);
+  scratch.Write("T.KRS", LongCompile());
+  EXPECT_EQ(
       0, RunChild({.program = KORA_PROGRAM, .args = {"T", "ref"}, .dir = scratch.path}).exit_code);
   const std::string compiled = scratch.Read("ref.KRB").value_or("");
-  ASSERT_GT(compiled.size(), kGoodSize);
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<long> delay_us(0, 8000);
-  int killed = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    for (int round = 0; round < 30; ++round) {
-      // Every other round without an old file: then none or the new one, never an empty one.
-      const std::string old = round % 2 == 0 ? "old" : "(none)";
-      if (round % 2 == 0) {
-        scratch.Write("T.KRB", old);
-      } else {
-        fs::remove(scratch.path / "T.KRB");
-      }
-      Outcome run = RunChild({.program = KORA_PROGRAM,
-                              .args = {"T", "T"},
-                              .dir = scratch.path,
-                              .signal = sig,
-                              .signal_after_us = delay_us(random)});
-      ASSERT_FALSE(run.hung);
-      const std::string file = scratch.Read("T.KRB").value_or("(none)");
-      if (run.signal != 0) {
-        ++killed;
-        EXPECT_EQ(sig, run.signal);
-        EXPECT_TRUE(file == old || file == compiled) << file.size() << " bytes";
-      } else {
-        EXPECT_EQ(0, run.exit_code) << run.out;
-        EXPECT_TRUE(file == compiled) << file.size() << " bytes";
-      }
-      ASSERT_EQ(std::vector<std::string>{}, Temporaries(scratch.path))
-          << strsignal(sig) << " round " << round;
+  EXPECT_GT(compiled.size(), kGoodSize);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long> delay_us(0, max_delay_us);
+  for (std::size_t round = 0; round < signals.size(); ++round) {
+    const int sig = signals[round];
+    // Every other round without an old file: then none or the new one, never an empty one.
+    const std::string old = round % 2 == 0 ? "old" : "(none)";
+    if (round % 2 == 0) {
+      scratch.Write("T.KRB", old);
+    } else {
+      fs::remove(scratch.path / "T.KRB");
+    }
+    Outcome run = RunChild({.program = KORA_PROGRAM,
+                            .args = {"T", "T"},
+                            .dir = scratch.path,
+                            .signal = sig,
+                            .signal_after_us = delay_us(random)});
+    EXPECT_FALSE(run.hung);
+    const std::string file = scratch.Read("T.KRB").value_or("(none)");
+    if (run.signal != 0) {
+      ++counts.killed;
+      EXPECT_EQ(sig, run.signal);
+      EXPECT_TRUE(file == old || file == compiled) << file.size() << " bytes";
+    } else {
+      EXPECT_EQ(0, run.exit_code) << run.out;
+      EXPECT_TRUE(file == compiled) << file.size() << " bytes";
+    }
+    for (const std::string& left : Temporaries(scratch.path)) {
+      ++counts.in_commit;
+      EXPECT_EQ(SIGKILL, sig) << strsignal(sig) << " round " << round << " left " << left;
+      EXPECT_TRUE(std::optional<std::string>(compiled) == scratch.Read(fs::path(left).filename()))
+          << "a temporary that is not the complete new file: " << left;
+      fs::remove(left);
     }
   }
-  EXPECT_GT(killed, 0);
+  return counts;
+}
+
+// SIGINT, SIGTERM and SIGHUP at random moments of a compile.
+TEST(KoraOutput, SignalsAtRandomMoments) {
+  std::vector<int> signals;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signals.insert(signals.end(), 30, sig);
+  EXPECT_GT(SignalRounds(signals, 8000, 12345).killed, 0);
+}
+
+// SIGKILL 500 times, and the other signals whose default ends the process.
+TEST(KoraOutput, KilledAtRandomMomentsLeavesNoName) {
+  std::vector<int> signals(500, SIGKILL);
+  for (int sig : {SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGUSR2, SIGVTALRM})
+    signals.insert(signals.end(), 30, sig);
+  const SignalCounts counts = SignalRounds(signals, 2500, 2024);
+  EXPECT_GT(counts.killed, 50);  // most, on a slow machine all
+  EXPECT_LE(counts.in_commit, 10);
 }
 
 // A script that is no regular file is read to its end, at most 65521 bytes.

@@ -277,6 +277,10 @@ const OutputCase kOutputCases[] = {
     {"DiskFullOldFile", Before::OldFile, kFileSize - 1, false, kCantWrite, 1, Left::Old},
     {"DiskFullAtFirstByte", Before::OldFile, 1, false, kCantWrite, 1, Left::Old},
     {"DiskJustLargeEnough", Before::OldFile, kFileSize, false, kWritten, 0, Left::File},
+    // In place too, a write that cannot be completed leaves the old file.
+    {"InPlaceAtTheLimit", Before::OldFile, kFileSize - 1, true, kCantWrite, 1, Left::Old},
+    {"InPlaceAtFirstByte", Before::OldFile, 1, true, kCantWrite, 1, Left::Old},
+    {"InPlaceJustLargeEnough", Before::OldFile, kFileSize, true, kWritten, 0, Left::File},
 };
 
 class OutputFaults : public testing::TestWithParam<OutputCase> {};

@@ -97,16 +97,18 @@ namespace badinput {
 namespace {
 
 // The readers' output cannot be written: a full disk, or a file-size limit
-// below the output's size. The program ends with exit code 1, not a signal;
-// an output file keeps what fitted.
+// below the output's size. The program ends with exit code 1, not a signal,
+// and says once why; an output file keeps what fitted.
 struct OutputCase {
   std::string name;
   Output output;
+  std::string reason;  // the system's text for the failed write
 };
 
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
-const OutputCase kOutputCases[] = {{"Full", Output::Full}, {"FileSizeLimit", Output::File}};
+const OutputCase kOutputCases[] = {{"Full", Output::Full, "No space left on device"},
+                                   {"FileSizeLimit", Output::File, "File too large"}};
 
 class UnwritableReaderOutput : public testing::TestWithParam<OutputCase> {};
 
@@ -141,12 +143,13 @@ TEST_P(UnwritableReaderOutput, ExitCodeOne) {
 
   const OutputCase& c = GetParam();
   struct Reader {
+    std::string name;
     std::string program;
     std::vector<std::string> args;
     Input input;
     std::string full_output;
-  } readers[] = {{KRBDUMP_PROGRAM, {"T.KRB"}, Input::Empty, dump.out},
-                 {MSGVIEW_PROGRAM, {}, Input::File, view.out}};
+  } readers[] = {{"krbdump", KRBDUMP_PROGRAM, {"T.KRB"}, Input::Empty, dump.out},
+                 {"msgview", MSGVIEW_PROGRAM, {}, Input::File, view.out}};
   for (const Reader& reader : readers) {
     Outcome run = RunChild({.program = reader.program,
                             .args = reader.args,
@@ -158,7 +161,7 @@ TEST_P(UnwritableReaderOutput, ExitCodeOne) {
                             .file_size_limit = kLimit});
     EXPECT_EQ(0, run.signal) << reader.program;
     EXPECT_EQ(1, run.exit_code) << reader.program;
-    EXPECT_EQ("", run.err) << reader.program;
+    EXPECT_EQ(reader.name + ": writing standard output: " + c.reason + "\n", run.err);
     if (c.output == Output::File) {
       EXPECT_EQ(std::optional<std::string>(reader.full_output.substr(0, kLimit)),
                 scratch.Read("out"))

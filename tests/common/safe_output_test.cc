@@ -13,9 +13,12 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,12 +26,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +77,14 @@ void MakeDir(const fs::path& path, mode_t mode, uid_t owner = 0) {
 }
 
 bool IsRoot() { return geteuid() == 0; }
+
+// Whether the file system under `dir` makes unnamed files (O_TMPFILE).
+bool UnnamedFilesIn(const fs::path& dir) {
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
 
 // A device node like /dev/null.
 void NullDevice(const fs::path& at) { mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)); }
@@ -286,6 +299,30 @@ const Case kCases[] = {
      false,
      "Ready:ok",
      {StillLink("alias"), Holds("open/out", kNew)}},
+
+    // Files of other users in a sticky directory: refused unless the
+    // directory is theirs.
+    {"OtherUsersFileInStickyDirectory",
+     [](const fs::path& root) { WriteFile(root / "shared/out", "theirs", 0666, kOther); },
+     "shared/out",
+     false,
+     "Refused",
+     {Holds("shared/out", "theirs")}},
+    {"OwnFileInStickyDirectory",
+     [](const fs::path& root) { WriteFile(root / "shared/out", "old", 0644, kNobody); },
+     "shared/out",
+     true,
+     "Ready:ok",
+     {Holds("shared/out", kNew)}},
+    {"StickyDirectoryOwnersFile",
+     [](const fs::path& root) {
+       MakeDir(root / "theirs", 01777, kOther);
+       WriteFile(root / "theirs/out", "old", 0644, kOther);
+     },
+     "theirs/out",
+     false,
+     "Ready:ok",
+     {Holds("theirs/out", kNew)}},
 
     // Links planted by another user in a sticky world-writable directory.
     {"PlantedLink",
@@ -509,27 +546,35 @@ INSTANTIATE_TEST_SUITE_P(SafeOutput, Prepare, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Nothing appears under the name before the commit, and an abort leaves
-// the old file as it was.
+// the old file as it was. The temporary has no name at all where the file
+// system allows; a named one is the only entry besides.
 TEST(SafeOutput, NothingUnderTheNameBeforeCommitAndAbortKeepsTheOldFile) {
-  Tree tree;
-  const fs::path out = tree.root / "open/out";
-  {
-    SafeOutput output;
-    ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
-    EXPECT_EQ(1u, tree.Leftovers().size());
-    output.Abort();
-    EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+  for (common::Temporary temporary : {common::Temporary::Unnamed, common::Temporary::Named}) {
+    Tree tree;
+    const bool named = temporary == common::Temporary::Named || !UnnamedFilesIn(tree.root);
+    const std::size_t entries = named ? 1 : 0;
+    const fs::path out = tree.root / "open/out";
+    {
+      SafeOutput output;
+      ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix, std::nullopt, temporary));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+      EXPECT_EQ(entries, tree.Leftovers().size());
+      EXPECT_EQ(entries,
+                static_cast<std::size_t>(std::distance(fs::directory_iterator(tree.root / "open"),
+                                                       fs::directory_iterator())));
+      output.Abort();
+      EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+      EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+    }
+    WriteFile(out, "old");
+    {
+      SafeOutput output;
+      ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix, std::nullopt, temporary));
+      EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
+    }  // destroyed without a commit
+    EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
     EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
   }
-  WriteFile(out, "old");
-  {
-    SafeOutput output;
-    ASSERT_EQ(Prepared::Ready, output.Prepare(out.string(), kPrefix));
-    EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
-  }  // destroyed without a commit
-  EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
-  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
 }
 
 // Once prepared, the name is not resolved again: a link swapped in, even
@@ -663,40 +708,154 @@ TEST(SafeOutput, AccessAclKept) {
   EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(out));
 }
 
+// A member of the file's group watches the directory (inotify) and tries to
+// open for writing every name that appears or changes, while root replaces
+// the file 2,000 times. Its ACL gives that group r-- under an rw- mask: the
+// group's mode bits are rw-, but no moment lets the group write, neither
+// the temporary nor the result.
+TEST(SafeOutput, GroupMemberNeverOpensTheTemporaryForWriting) {
+  if (!IsRoot()) GTEST_SKIP() << "gives the file to another group: run as root";
+  for (common::Temporary temporary : {common::Temporary::Named, common::Temporary::Unnamed}) {
+    Tree tree;
+    const fs::path dir = tree.root / "open";
+    const fs::path out = dir / "out";
+    WriteFile(out, "old", 0640);
+    chown(out.c_str(), 0, kNobody);
+    const std::string command = "setfacl -m u:" + std::to_string(kOther) + ":rw,g::r,m::rw '" +
+                                out.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+      GTEST_SKIP() << "setfacl is missing or the file system refuses ACLs";
+    const std::string acl = Acl(out);
+    struct stat before;
+    ASSERT_EQ(0, stat(out.c_str(), &before));
+    ASSERT_EQ(0660u, before.st_mode & 0777);  // the mask shows as the group's bits
+
+    int stop[2], report[2], ready[2];
+    ASSERT_EQ(0, pipe(stop));
+    ASSERT_EQ(0, pipe(report));
+    ASSERT_EQ(0, pipe(ready));
+    pid_t racer = fork();
+    if (racer == 0) {
+      close(stop[1]);
+      close(report[0]);
+      close(ready[0]);
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+      int watch = inotify_init1(IN_CLOEXEC);
+      if (watch < 0 ||
+          inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_ATTRIB | IN_MOVED_TO) < 0)
+        _exit(124);
+      close(ready[1]);
+      long opened = 0, tries = 0;
+      alignas(inotify_event) char events[8192];
+      for (;;) {
+        pollfd fds[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
+        poll(fds, 2, -1);
+        if (fds[1].revents != 0) break;
+        ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+          if (e->len == 0) continue;
+          ++tries;
+          int fd = open((dir / e->name).c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+          if (fd >= 0) {
+            ++opened;
+            close(fd);
+          }
+        }
+      }
+      const std::string counts = std::to_string(opened) + " " + std::to_string(tries);
+      ssize_t ignored = write(report[1], counts.data(), counts.size());
+      (void)ignored;
+      _exit(0);
+    }
+    close(stop[0]);
+    close(report[1]);
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(0, read(ready[0], &byte, 1));  // the watch is in place
+    close(ready[0]);
+    int committed = 0;
+    for (int round = 0; round < 2000; ++round) {
+      SafeOutput output;
+      if (output.Prepare(out.string(), kPrefix, std::nullopt, temporary) == Prepared::Ready &&
+          output.Commit(kNew))
+        ++committed;
+    }
+    close(stop[1]);
+    std::string counts;
+    char buffer[64];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+      counts.append(buffer, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    waitpid(racer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    long opened = -1, tries = -1;
+    std::sscanf(counts.c_str(), "%ld %ld", &opened, &tries);
+    EXPECT_EQ(2000, committed);
+    EXPECT_EQ(0, opened) << "of " << tries << " tries";
+    EXPECT_GT(tries, 0);  // the race was run
+    EXPECT_EQ(acl, Acl(out));
+    struct stat after;
+    ASSERT_EQ(0, stat(out.c_str(), &after));
+    EXPECT_EQ(0660u, after.st_mode & 0777);
+    EXPECT_EQ(kNobody, after.st_gid);
+    EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(out));
+    EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+  }
+}
+
 // A signal while the output is pending removes the temporary and ends the
 // process with that signal; the old file stays as it was. An ignored signal
-// stays ignored.
+// stays ignored. A named temporary is removed by every signal whose default
+// ends the process; an unnamed one has nothing to remove.
 TEST(SafeOutput, SignalsRemoveTheTemporary) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    for (bool ignored : {false, true}) {
-      Tree tree;
-      const fs::path out = tree.root / "open/out";
-      WriteFile(out, "old");
-      ChildResult run = InChild(false, [&] {
-        if (ignored) signal(sig, SIG_IGN);
-        SafeOutput output;
-        if (output.Prepare(out.string(), kPrefix) != Prepared::Ready)
-          return std::string("not ready");
-        raise(sig);
-        return std::string(output.Commit(kNew) ? "committed" : "failed");
-      });
-      EXPECT_EQ(ignored ? 0 : sig, run.signal) << strsignal(sig);
-      EXPECT_EQ(ignored ? "committed" : "", run.report) << strsignal(sig);
-      EXPECT_EQ(std::optional<std::string>(ignored ? kNew : "old"), ReadFile(out))
-          << strsignal(sig);
-      EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers()) << strsignal(sig);
+  const int signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+                         SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN};
+  for (common::Temporary temporary : {common::Temporary::Named, common::Temporary::Unnamed}) {
+    for (int sig : signals) {
+      for (bool ignored : {false, true}) {
+        Tree tree;
+        const fs::path out = tree.root / "open/out";
+        WriteFile(out, "old");
+        ChildResult run = InChild(false, [&] {
+          if (ignored) signal(sig, SIG_IGN);
+          SafeOutput output;
+          if (output.Prepare(out.string(), kPrefix, std::nullopt, temporary) != Prepared::Ready)
+            return std::string("not ready");
+          raise(sig);
+          return std::string(output.Commit(kNew) ? "committed" : "failed");
+        });
+        EXPECT_EQ(ignored ? 0 : sig, run.signal) << strsignal(sig);
+        EXPECT_EQ(ignored ? "committed" : "", run.report) << strsignal(sig);
+        EXPECT_EQ(std::optional<std::string>(ignored ? kNew : "old"), ReadFile(out))
+            << strsignal(sig);
+        EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers()) << strsignal(sig);
+      }
     }
   }
 }
 
-// The handlers are in place only while an output is pending.
+// The handlers are in place only while a named temporary is pending; an
+// unnamed one needs none.
 TEST(SafeOutput, HandlersRestoredWhenNothingIsPending) {
   Tree tree;
+  if (UnnamedFilesIn(tree.root)) {
+    ChildResult unnamed = InChild(false, [&] {
+      SafeOutput a;
+      a.Prepare((tree.root / "open/u").string(), kPrefix);
+      struct sigaction now;
+      sigaction(SIGTERM, nullptr, &now);
+      return std::string(now.sa_handler == SIG_DFL ? "default" : "installed");
+    });
+    EXPECT_EQ("default", unnamed.report);
+  }
   ChildResult run = InChild(false, [&] {
     {
       SafeOutput a, b;
-      a.Prepare((tree.root / "open/a").string(), kPrefix);
-      b.Prepare((tree.root / "open/b").string(), kPrefix);
+      a.Prepare((tree.root / "open/a").string(), kPrefix, std::nullopt, common::Temporary::Named);
+      b.Prepare((tree.root / "open/b").string(), kPrefix, std::nullopt, common::Temporary::Named);
       a.Commit(kNew);
       struct sigaction now;
       sigaction(SIGTERM, nullptr, &now);
@@ -727,6 +886,122 @@ TEST(SafeOutput, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ("Ready:failed", run.report);
   EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
   EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+}
+
+// Bytes that tell one round's old and new content apart from any mix.
+std::string Pattern(const std::string& mark, std::size_t size) {
+  std::string bytes;
+  while (bytes.size() < size) bytes += mark + std::to_string(bytes.size()) + ";";
+  bytes.resize(size);
+  return bytes;
+}
+
+// The in-place case (a read-only directory, a writable file) as nobody,
+// for `rounds` rounds of random old and new sizes; `before_round` sets the
+// round's conditions up, `in_child` runs in the writer before it prepares
+// and `after_round` clears up. A file is only ever the old bytes or the new
+// ones.
+struct InPlaceCounts {
+  int written = 0;
+  int failed = 0;
+};
+InPlaceCounts InPlaceRounds(
+    const fs::path& dir, int rounds, std::size_t max_size,
+    const std::function<void(std::size_t old_size, std::size_t new_size)>& before_round,
+    const std::function<void(std::size_t new_size)>& in_child,
+    const std::function<void()>& after_round = [] {}) {
+  InPlaceCounts counts;
+  const fs::path out = dir / "out";
+  std::mt19937 random(24);
+  for (int round = 0; round < rounds; ++round) {
+    const std::string old_bytes = Pattern("old" + std::to_string(round) + ":", random() % max_size);
+    const std::string new_bytes =
+        Pattern("new" + std::to_string(round) + ":", 1 + random() % max_size);
+    chmod(dir.c_str(), 0777);
+    fs::remove(out);
+    WriteFile(out, old_bytes, 0666);
+    EXPECT_TRUE(ReadFile(out) == old_bytes) << round << ": the old bytes could not be written";
+    chmod(dir.c_str(), 0555);
+    before_round(old_bytes.size(), new_bytes.size());
+    ChildResult run = InChild(true, [&] {
+      in_child(new_bytes.size());
+      SafeOutput output;
+      if (output.Prepare(out.string(), kPrefix) != Prepared::Ready) return std::string("refused");
+      if (!output.in_place()) return std::string("not in place");
+      return std::string(output.Commit(new_bytes) ? "written" : "failed");
+    });
+    EXPECT_EQ(0, run.signal) << round;
+    const std::optional<std::string> now = ReadFile(out);
+    if (run.report == "written") {
+      ++counts.written;
+      EXPECT_TRUE(now == new_bytes) << round << ": " << now.value_or("?").size() << " bytes";
+    } else {
+      ++counts.failed;
+      EXPECT_EQ("failed", run.report) << round;
+      EXPECT_TRUE(now == old_bytes) << round << ": " << now.value_or("?").size() << " bytes";
+    }
+    after_round();
+  }
+  chmod(dir.c_str(), 0755);
+  return counts;
+}
+
+// Past the file-size limit the write in place fails before any byte
+// changes, and no SIGXFSZ ends the writer.
+TEST(SafeOutput, InPlaceAtTheFileSizeLimitKeepsOldOrNew) {
+  if (!IsRoot() || !kora_test::CanRunUnprivileged())
+    GTEST_SKIP() << "a read-only directory needs a writer without privileges: run as root";
+  Tree tree;
+  MakeDir(tree.root / "ro", 0777);
+  std::mt19937 random(7);
+  rlim_t limit = 0;
+  InPlaceCounts counts = InPlaceRounds(
+      tree.root / "ro", 200, 8000, [&](std::size_t, std::size_t) { limit = 512 + random() % 8000; },
+      [&](std::size_t) {
+        rlimit l{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &l);
+      });
+  EXPECT_GT(counts.written, 0);
+  EXPECT_GT(counts.failed, 0);
+}
+
+// A small file system of its own, mounted while the object lives.
+struct SmallDisk {
+  fs::path path;
+  bool mounted = false;
+  explicit SmallDisk(fs::path at) : path(std::move(at)) {
+    fs::create_directory(path);
+    mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=128k,mode=0755") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
+  }
+  std::size_t Free() const {
+    struct statvfs st;
+    return statvfs(path.c_str(), &st) == 0 ? st.f_bavail * st.f_frsize : 0;
+  }
+};
+
+// On a full disk the write in place fails before any byte changes: the
+// room for the new bytes is had first.
+TEST(SafeOutput, InPlaceOnAFullDiskKeepsOldOrNew) {
+  if (!IsRoot() || !kora_test::CanRunUnprivileged())
+    GTEST_SKIP() << "mounts a small file system: run as root";
+  Tree tree;
+  SmallDisk disk(tree.root / "disk");
+  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+  MakeDir(disk.path / "ro", 0777);
+  std::mt19937 random(11);
+  InPlaceCounts counts = InPlaceRounds(
+      disk.path / "ro", 200, 40000,
+      [&](std::size_t, std::size_t) {
+        // The rest of the disk filled to a random part of what is free.
+        std::ofstream(disk.path / "fill", std::ios::binary)
+            << std::string(random() % (disk.Free() + 1), 'f');
+      },
+      [](std::size_t) {}, [&] { fs::remove(disk.path / "fill"); });
+  EXPECT_GT(counts.written, 0);
+  EXPECT_GT(counts.failed, 0);
 }
 
 // Another process swaps the output name between a planted link to a secret

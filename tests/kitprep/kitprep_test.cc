@@ -228,8 +228,17 @@ const Scenario kScenarios[] = {
     {.name = "HelpFileNameIsOneArgument",
      .layout = {Dir("bin"), Probe("bin/bookmake.exe"), File("bin/" + kOddName, "")},
      .out = kConverting + "(bookmake) done.\n",
-     .files = {Has("bin/argv.log", "[bookmake.exe]\n[" + kOddName + "]\n"), Lacks("bin/pwned"),
+     // It starts with "-": it reaches the converter as a path, never as an option.
+     .files = {Has("bin/argv.log", "[bookmake.exe]\n[./" + kOddName + "]\n"), Lacks("bin/pwned"),
                Lacks("bin/pwned2"), Lacks("bin/pwned3")}},
+    {.name = "HelpFileNamedLikeAnOption",
+     .layout = {Dir("bin"), Probe("bin/bookmake.exe"), File("bin/-rf.hlp", "")},
+     .out = kConverting + "(bookmake) done.\n",
+     .files = {Has("bin/argv.log", "[bookmake.exe]\n[./-rf.hlp]\n")}},
+    {.name = "PlainHelpFileNameAsItIs",
+     .layout = {Dir("bin"), Probe("bin/bookmake.exe"), File("bin/a-b.hlp", "")},
+     .out = kConverting + "(bookmake) done.\n",
+     .files = {Has("bin/argv.log", "[bookmake.exe]\n[a-b.hlp]\n")}},
 
     // Configuration files that cannot be written.
     {.name = "LinkerConfigNameTaken",
