@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "framing.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 #include "common/ascii.h"
@@ -202,18 +198,6 @@ JsonExtent MeasureJson(std::string_view json, JsonExtent limit) {
     if (deepest.depth > limit.depth || deepest.items > limit.items) break;
   }
   return deepest;
-}
-
-long ReadInput(int fd, char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, size);
-    if (n >= 0) return static_cast<long>(n);
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    // Woken by input, the end, or a fault alike: the next read tells which.
-    pollfd wanted{fd, POLLIN, 0};
-    if (::poll(&wanted, 1, -1) < 0 && errno != EINTR) return -1;
-  }
 }
 
 std::string Frame(std::string_view body) {

@@ -65,11 +65,6 @@ struct JsonExtent {
 // which is then what it shows.
 JsonExtent MeasureJson(std::string_view json, JsonExtent limit);
 
-// Reads what descriptor `fd` has, at most `size` bytes: the count, 0 at the
-// end of the input, -1 on an error (errno tells). An interrupted read is
-// tried again; a descriptor left non-blocking is waited for in poll(2).
-long ReadInput(int fd, char* buffer, std::size_t size);
-
 // The body with its header, ready to write.
 std::string Frame(std::string_view body);
 

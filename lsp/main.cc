@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   });
   char buffer[65536];
   while (!server.Finished()) {
-    const long n = lsp::ReadInput(STDIN_FILENO, buffer, sizeof buffer);
+    const long n = common::ReadSome(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) break;
     server.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
