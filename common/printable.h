@@ -78,8 +78,7 @@ inline HighRun HighRunAt(std::string_view raw, std::size_t at) {
 // bytes are looked at together while all of them are plain ASCII; a word
 // that holds another byte is looked at character by character. `from` is
 // the start of a character.
-inline std::size_t FirstShownEscaped(std::string_view raw, std::size_t from,
-                                     std::size_t& length) {
+inline std::size_t FirstShownEscaped(std::string_view raw, std::size_t from, std::size_t& length) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
   const std::size_t size = raw.size();

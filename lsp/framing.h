@@ -46,8 +46,8 @@ class FrameReader {
   void SkipToNextHeader(std::size_t from);
 
   std::string buffer_;
-  std::size_t start_ = 0;   // bytes before this are consumed
-  bool resyncing_ = false;  // dropping bytes up to the next header
+  std::size_t start_ = 0;       // bytes before this are consumed
+  bool resyncing_ = false;      // dropping bytes up to the next header
   std::uint64_t skipping_ = 0;  // bytes of a refused body still to come
 };
 

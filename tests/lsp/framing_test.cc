@@ -58,9 +58,11 @@ const FramingCase kFramingCases[] = {
     // not taken.
     {"a length too large to take", "Content-Length: 999999999\r\n\r\n" + kGood, {"!"}},
     {"a length of more digits than a count holds",
-     "Content-Length: 123456789012345678901234567890\r\n\r\n" + kGood, {"!"}},
+     "Content-Length: 123456789012345678901234567890\r\n\r\n" + kGood,
+     {"!"}},
     {"noise before a length too large",
-     "garbage\r\nContent-Length: 67108865\r\n\r\n" + kGood, {"!", "!"}},
+     "garbage\r\nContent-Length: 67108865\r\n\r\n" + kGood,
+     {"!", "!"}},
     {"two lengths that differ",
      "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}" + kGood,
      {"!", "{}"}},
@@ -132,10 +134,10 @@ TEST(Framing, MeasuresJsonWithoutParsing) {
       {"[]", 1, 1},
       {"{\"a\":[1,{\"b\":[]}]}", 4, 5},
       {"[][][]", 1, 3},
-      {"[\"[[,[[\"]", 1, 1},           // brackets and a comma in a string
-      {"[\"\\\"[[,\"]", 1, 1},       // after an escaped quote, still in the string
-      {"[\"\\\\\",[[]]]", 3, 4},   // an escaped backslash ends no string
-      {"]]]]][[", 2, 2},               // closings without openings go below nothing
+      {"[\"[[,[[\"]", 1, 1},      // brackets and a comma in a string
+      {"[\"\\\"[[,\"]", 1, 1},    // after an escaped quote, still in the string
+      {"[\"\\\\\",[[]]]", 3, 4},  // an escaped backslash ends no string
+      {"]]]]][[", 2, 2},          // closings without openings go below nothing
       {"[1,2,3,4,5,6]", 1, 6},
       {std::string(600, '['), 600, 600},
   };

@@ -150,6 +150,39 @@ TEST(Program, ANonBlockingInputIsWaitedFor) {
   EXPECT_EQ(replies[1]["id"], 2);
 }
 
+// Both standard streams non-blocking, the output read slowly through a
+// small pipe: every frame of a large publication arrives whole.
+TEST(Program, NonBlockingStreamsLoseNoByte) {
+  std::string script;
+  for (int i = 0; i < 3000; ++i) script += "a:N" + std::to_string(i) + ";\n";
+  const std::string open = Message(
+      {{"jsonrpc", "2.0"},
+       {"method", "textDocument/didOpen"},
+       {"params",
+        {{"textDocument",
+          {{"uri", "file:///t.krs"}, {"languageId", "kora"}, {"version", 1}, {"text", script}}}}}});
+  Launch launch;
+  launch.program = KORA_LSP_PROGRAM;
+  launch.input = Input::Feed;
+  launch.feed =
+      kora_test::FeedBytes(Request(1, "initialize") + open + Request(2, "shutdown") + kExit);
+  launch.output = Output::SlowReader;
+  launch.nonblocking = true;
+  const Outcome run = kora_test::RunChild(launch);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  FrameReader reader;
+  reader.Feed(run.out);
+  std::vector<json> replies;
+  std::string body;
+  std::string problem;
+  while (reader.Next(body, problem) == FrameStatus::kMessage) replies.push_back(json::parse(body));
+  EXPECT_EQ(reader.Pending(), 0u);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_GE(replies[1]["params"]["diagnostics"].size(), 3000u);
+  EXPECT_GT(run.out.size(), 300000u);
+}
+
 // A body within the size limit that would take more memory parsed than
 // the server has (32 million numbers, well over a gigabyte, under a limit
 // of 512 MiB) is refused unparsed; the server goes on.

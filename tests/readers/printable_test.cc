@@ -49,20 +49,20 @@ TEST(Printable, ControlCharactersInUtf8) {
     std::string shown;
   };
   const Case cases[] = {
-      {"\u0080|\u0085|\u009f", "\\302\\200|\\302\\205|\\302\\237"},   // C1
+      {"\u0080|\u0085|\u009f", "\\302\\200|\\302\\205|\\302\\237"},  // C1
       {"\u00a0\u00e9\u00ff", "\u00a0\u00e9\u00ff"},                  // Latin-1 letters
       {"a\u202ab\u202ec", "a\\342\\200\\252b\\342\\200\\256c"},      // embedding, override
-      {"\u2066x\u2069", "\\342\\201\\246x\\342\\201\\251"},           // isolates
-      {"\u2029\u202f\u2065\u206a", "\u2029\u202f\u2065\u206a"},    // their neighbours
-      {"\u20ac \U0001F600", "\u20ac \U0001F600"},                     // three and four bytes
+      {"\u2066x\u2069", "\\342\\201\\246x\\342\\201\\251"},          // isolates
+      {"\u2029\u202f\u2065\u206a", "\u2029\u202f\u2065\u206a"},      // their neighbours
+      {"\u20ac \U0001F600", "\u20ac \U0001F600"},                    // three and four bytes
       // Cut or malformed: each byte alone, 0x80 to 0x9F escaped.
       {"\xc2", "\xc2"},
       {"\xc2\x01", "\xc2\\001"},
       {"\xe2\x80", "\xe2\\200"},
       {"\xe2\x80\x41", "\xe2\\200A"},
-      {"\xc0\x85", "\xc0\\205"},          // overlong U+0045
-      {"\xe0\x82\x85", "\xe0\\202\\205"},  // overlong U+0085
-      {"\xed\xa0\x80", "\xed\xa0\\200"},  // a surrogate
+      {"\xc0\x85", "\xc0\\205"},                    // overlong U+0045
+      {"\xe0\x82\x85", "\xe0\\202\\205"},           // overlong U+0085
+      {"\xed\xa0\x80", "\xed\xa0\\200"},            // a surrogate
       {"\xf4\x90\x80\x80", "\xf4\\220\\200\\200"},  // above U+10FFFF
       {"\xe2\x80\xaa\x1b", "\\342\\200\\252\\033"},
   };
