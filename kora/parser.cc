@@ -29,7 +29,8 @@ void RunLoggedActions(Compile& c) {
       p.trace->emplace_back(action, std::string(text.begin() + p.ShiftedToken.start,
                                                 text.begin() + p.ShiftedToken.end));
     }
-    if (const char* message = kActionTable[action](c)) ReportError(c, message, p.ShiftedToken);
+    if (const char* message = kActionTable[action](c))
+      ReportActionMessage(c, message, p.ShiftedToken);
   }
 }
 

@@ -336,6 +336,25 @@ INSTANTIATE_TEST_SUITE_P(Kora, OutputFaults, testing::ValuesIn(kOutputCases),
                            return info.param.name;
                          });
 
+// A message's argument is never a template: after a failed write, an
+// output name holding "%s" (or other "%" forms) is printed as it is.
+TEST(OutputNames, PercentSignsArePrintedAsWritten) {
+  for (const std::string name : {"o%sx", "%s%s", "%d%n%%"}) {
+    ScratchDir scratch;
+    scratch.Write("T.KRS", kScript);
+    Outcome run = RunChild({.program = KORA_PROGRAM,
+                            .args = {"T", name},
+                            .dir = scratch.path,
+                            .file_size_limit = kFileSize - 1});
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(1, run.exit_code) << name;
+    EXPECT_EQ(kBanner + Error(2, "Can't write file " + name + ".KRB.") +
+                  "1 Error, No warnings, 1 lines, T sec.\n",
+              MaskTime(run.out))
+        << name;
+  }
+}
+
 // A script that cannot be read.
 TEST(ScriptFaults, UnreadableScriptIsNotFound) {
   if (!CanRunUnprivileged()) GTEST_SKIP() << NoUnprivilegedRun();
