@@ -11,11 +11,12 @@
 
 #include "documents.h"
 #include "framing.h"
+#include "common/version.h"
 
 namespace lsp {
 
 inline constexpr const char kServerName[] = "kora-lsp";
-inline constexpr const char kServerVersion[] = "1.0";
+inline constexpr const char kServerVersion[] = KORA_VERSION;
 
 // JSON-RPC and protocol error codes.
 enum ErrorCode : int {
