@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,12 @@ enum ErrorCode : int {
   kInvalidParams = -32602,
   kInternalError = -32603,
   kServerNotInitialized = -32002,
+  kRequestFailed = -32803,
 };
+
+// The methods of requests about one document, in the order the server
+// announces them.
+std::vector<std::string> DocumentMethodNames();
 
 class Server {
  public:
@@ -61,6 +67,7 @@ class Server {
   FrameReader reader_;
   DocumentStore documents_;
   bool initialized_ = false;
+  bool hover_markdown_ = false;  // the client shows a hover's markdown
   bool shut_down_ = false;
   bool finished_ = false;
 };
