@@ -42,6 +42,9 @@ struct Diagnostics {
   // false while it holds a template whose %s the shifted token fills.
   bool message_filled = false;
   std::vector<Diagnostic> reported;  // every error line and fatal stop, in order
+  // "Error NAME " as every report prints it, and the name it was made for.
+  std::string report_head;
+  std::string report_head_path;
 };
 
 // Thrown by the stops that end the program at once ("Out of memory!",
