@@ -224,6 +224,20 @@ void Server::Feed(std::string_view bytes) {
 }
 
 void Server::HandleBody(std::string_view body) {
+  // Copying and printing a value recurse once per level, and each item
+  // costs tens of bytes parsed: a message too deep or too large is refused
+  // before it is parsed.
+  const JsonExtent extent = MeasureJson(body, {kMaxNesting, kMaxItems});
+  if (extent.depth > kMaxNesting) {
+    ReplyError(nullptr, kParseError,
+               "the message nests deeper than " + std::to_string(kMaxNesting) + " levels");
+    return;
+  }
+  if (extent.items > kMaxItems) {
+    ReplyError(nullptr, kParseError,
+               "the message holds more than " + std::to_string(kMaxItems) + " items");
+    return;
+  }
   json message = json::parse(body, nullptr, false);
   if (message.is_discarded()) {
     ReplyError(nullptr, kParseError, "the message body is not JSON");
@@ -239,7 +253,8 @@ void Server::Handle(const json& message) {
   }
   const bool has_id = message.contains("id");
   const json id = has_id && IsValidId(message["id"]) ? message["id"] : json(nullptr);
-  if (message.value("jsonrpc", json()) != "2.0") {
+  const auto version = message.find("jsonrpc");
+  if (version == message.end() || *version != "2.0") {
     ReplyError(id, kInvalidRequest, "\"jsonrpc\" must be \"2.0\"");
     return;
   }
@@ -260,9 +275,10 @@ void Server::Handle(const json& message) {
   }
   const std::string method = message["method"].get<std::string>();
   // Some clients (Emacs' jsonrpc) send "params": null for a method without
-  // parameters; that is taken as none.
-  const json params = message.contains("params") && !message["params"].is_null() ? message["params"]
-                                                                                 : json::object();
+  // parameters; that is taken as none. The parameters are read in place.
+  const json none = json::object();
+  const json& params =
+      message.contains("params") && !message["params"].is_null() ? message["params"] : none;
   if (!params.is_object() && !params.is_array()) {
     ReplyError(id, kInvalidRequest, "\"params\" must be an object or an array");
     return;

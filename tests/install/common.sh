@@ -15,7 +15,7 @@ fail() {
 # A count of the compiler's command table (kCommandCount,
 # kEditorCommandCount), read from the header that defines it.
 command_count() {
-  sed -n "s/^inline constexpr std::size_t $1 = \([0-9]*\);.*/\1/p" "$src/kora/names.h"
+  sed -n "s/^inline constexpr std::size_t $1 = \([0-9]*\);.*/\1/p" "$src/format/command_names.h"
 }
 
 # ctest counts exit code 77 as a skipped test.
