@@ -324,7 +324,11 @@ ChangeOutcome ApplyChanges(std::string& text, const std::vector<TextChange>& cha
       stop = JoinsLineBreaks(text, splice);
     }
     if (direction == kBackward) std::reverse(run.begin(), run.end());
-    if (!run.empty()) {
+    if (run.size() == 1) {
+      // One edit (a keystroke) is made in place, without a copy of the text.
+      text.replace(run[0].start, run[0].end - run[0].start, *run[0].text);
+      ++outcome.passes;
+    } else if (!run.empty()) {
       text = Spliced(text, run);
       ++outcome.passes;
     }
