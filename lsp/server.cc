@@ -359,6 +359,7 @@ void Server::Notification(const std::string& method, const json& params) {
     } else {
       document.text = text.get<std::string>();
     }
+    document.lines = LineIndex(document.text);
     Publish(document);
   } else if (method == "textDocument/didChange") {
     const std::string uri = UriOf(params);
@@ -392,11 +393,30 @@ void Server::Notification(const std::string& method, const json& params) {
                                       [](const TextChange& edit) { return !edit.has_range; });
       edits.erase(edits.begin(), whole == edits.rend() ? edits.end() : whole.base() - 1);
     }
+    // One ranged change (what an editor sends while the user types) moves
+    // the kept line index instead of building it again.
+    const bool one_range = edits.size() == 1 && edits[0].has_range;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    bool removed_breaks = false;
+    if (one_range) {
+      start = document->lines.OffsetOf(edits[0].start);
+      end = document->lines.OffsetOf(edits[0].end);
+      removed_breaks = document->lines.BreaksIn(start, end);
+    }
+    const std::size_t size_before = document->text.size();
+    ChangeOutcome outcome;
     if (!edits.empty()) {
-      const ChangeOutcome outcome = ApplyChanges(document->text, edits, &document->lines);
+      outcome = ApplyChanges(document->text, edits, &document->lines);
       if (!outcome.all_applied) problem = "a change's range ends before it starts";
       document->too_large = document->text.size() > kMaxDocumentBytes;
       if (document->too_large) std::string().swap(document->text);
+    }
+    if (one_range && outcome.all_applied && outcome.passes == 1 && !document->too_large &&
+        start <= end && document->text.size() == size_before - (end - start) + edits[0].text.size()) {
+      document->lines.Follow(document->text, start, end, edits[0].text, removed_breaks);
+    } else {
+      document->lines = LineIndex(document->text);
     }
     Publish(*document);
     if (!problem.empty()) throw BadParams{problem + " (the change was not applied)"};
@@ -456,7 +476,6 @@ void AppendRange(std::string& out, const LineIndex& lines, ByteRange range) {
 }  // namespace
 
 void Server::Publish(Document& document) {
-  document.lines = LineIndex(document.text);
   if (document.too_large) {
     auto refused = std::make_shared<Analysis>();
     refused->findings.push_back(
