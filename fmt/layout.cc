@@ -40,7 +40,9 @@ struct Item {
   std::size_t keys = 0;       // the width of an assignment's key sequence
   Command command;            // an assignment's command, or a macro body as a block
   bool run_start = true;
-  std::size_t width = 0;      // the run's widest key sequence
+  std::size_t widest = 0;     // on a run's first item: the run's widest key sequence
+  bool aligned = true;        // on a run's first item: whether the run's colons line up
+  std::size_t width = 0;      // the width the key sequence is padded to
 };
 
 struct Line {
@@ -121,10 +123,10 @@ class Layout {
     }
   }
 
-  // The run each key assignment belongs to: consecutive assignments, ended
-  // by a blank line or a comment line in front of one.
-  void Align(bool align) {
-    std::size_t run = 0;
+  // The runs of key assignments: consecutive assignments, ended by a blank
+  // line or a comment line in front of one. Every run starts aligned.
+  void FindRuns() {
+    runs_.clear();
     for (std::size_t k = 0; k < items_.size(); ++k) {
       Item& item = items_[k];
       if (item.kind != Item::kAssignment) continue;
@@ -132,19 +134,38 @@ class Layout {
                        Above(item.first).first != Above(item.first).second ||
                        blank_token_[static_cast<std::size_t>(item.first)];
       if (item.run_start) {
-        run = k;
-        items_[run].width = 0;
+        runs_.push_back(k);
+        item.widest = 0;
+        item.aligned = true;
       }
-      Item& start = items_[run];
-      start.width = std::max(start.width, item.keys);
+      Item& start = items_[runs_.back()];
+      start.widest = std::max(start.widest, item.keys);
     }
-    run = 0;
-    for (std::size_t k = 0; k < items_.size(); ++k) {
-      Item& item = items_[k];
-      if (item.kind != Item::kAssignment) continue;
-      if (item.run_start) run = k;
-      item.width = align ? items_[run].width : item.keys;
+    ApplyWidths();
+  }
+
+  // Drops the alignment of the runs whose padding is largest, ties to the
+  // earlier run, until at least `bytes` of padding are gone; false when no
+  // aligned run was left to drop. The choice depends only on the runs, so
+  // laying out the result again drops the same ones.
+  bool DropAlignment(std::size_t bytes) {
+    std::vector<std::pair<std::size_t, std::size_t>> padding;  // (padding, run)
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+      if (!items_[runs_[r]].aligned) continue;
+      const std::size_t pad = Padding(r);
+      if (pad != 0) padding.emplace_back(pad, r);
     }
+    if (padding.empty()) return false;
+    std::stable_sort(padding.begin(), padding.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::size_t saved = 0;
+    for (const auto& [pad, run] : padding) {
+      if (saved >= bytes) break;
+      items_[runs_[run]].aligned = false;
+      saved += pad;
+    }
+    ApplyWidths();
+    return true;
   }
 
   void MakeLines() {
@@ -252,6 +273,27 @@ class Layout {
   bool Empty() const { return lines_.empty() && o_.comments.empty(); }
 
  private:
+  // The spaces run r's alignment adds to its key sequences.
+  std::size_t Padding(std::size_t r) const {
+    const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1] : items_.size();
+    std::size_t pad = 0;
+    for (std::size_t k = runs_[r]; k < end; ++k)
+      if (items_[k].kind == Item::kAssignment) pad += items_[runs_[r]].widest - items_[k].keys;
+    return pad;
+  }
+
+  // Each assignment's key sequence padded to its run's widest where the run
+  // is aligned, to its own width where not.
+  void ApplyWidths() {
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      Item& item = items_[k];
+      if (item.kind != Item::kAssignment) continue;
+      if (item.run_start) start = k;
+      item.width = items_[start].aligned ? items_[start].widest : item.keys;
+    }
+  }
+
   static constexpr std::size_t kIndent = 4;
 
   int EofToken() const { return static_cast<int>(o_.tokens.size()) - 1; }
@@ -590,6 +632,7 @@ class Layout {
   const kora::Outline& o_;
   std::string_view text_;
   std::vector<Item> items_;
+  std::vector<std::size_t> runs_;  // the first item of each run of assignments
   std::vector<Line> lines_;
   std::vector<std::uint32_t> gap_;
   std::vector<std::uint32_t> split_;
@@ -671,8 +714,10 @@ Result LayOut(std::string_view document, const std::string& name) {
   try {
     Layout layout(*c, outline);
     layout.Parse();
-    for (const bool align : {true, false}) {
-      layout.Align(align);
+    // Aligned first; while the text would not fit, the alignment of the runs
+    // that pad the most goes, as many as the overflow needs.
+    layout.FindRuns();
+    for (;;) {
       layout.MakeLines();
       if (layout.Empty()) {
         result.text.assign(document);
@@ -682,7 +727,11 @@ Result LayOut(std::string_view document, const std::string& name) {
       std::size_t line_ends = 0;
       std::string text;
       const std::size_t size = layout.Produce<false>(text, line_ends) + (crlf ? line_ends : 0);
-      if (size + tail.size() > static_cast<std::size_t>(kora::kMaxScriptLength)) continue;
+      const std::size_t limit = static_cast<std::size_t>(kora::kMaxScriptLength);
+      if (size + tail.size() > limit) {
+        if (!layout.DropAlignment(size + tail.size() - limit)) break;
+        continue;
+      }
       text.reserve(size + tail.size());
       std::size_t written_ends = 0;
       if (layout.Produce<true>(text, written_ends) + (crlf ? line_ends : 0) != size)

@@ -167,6 +167,28 @@ TEST(Layout, DropsTheAlignmentAtTheSizeLimit) {
   EXPECT_NE(refused.messages.find("t.krs: the laid-out script would be larger"), std::string::npos);
 }
 
+// Only the runs whose alignment pushes the script past the limit lose it: a
+// small run in front of the large one stays aligned, and laying out the
+// result again changes nothing.
+TEST(Layout, DropsTheAlignmentOfTheRunsThatOverflowOnly) {
+  const std::string comment = "/* " + std::string(56, '-') + " */\n";
+  std::string large = "SHIFT-CTRL-ALT-pgdn + pgdn + pgdn : CursorUp;\n";
+  const char letters[] = "abcdefghijklmnopqrstuvwxyz";
+  for (int i = 0; i < 26 * 26; ++i) {
+    large += "F1 + ";
+    large += letters[i / 26];
+    large += " + ";
+    large += letters[i % 26];
+    large += " : CursorUp; " + comment;
+  }
+  const std::string script = "a : CursorUp;\nCTRL-b : CursorDown;\n\n" + large;
+  ASSERT_LE(script.size(), 65520u);
+  const layout::Result result = layout::LayOut(script, "t.krs");
+  ASSERT_EQ(result.outcome, layout::Outcome::kLaidOut) << result.messages;
+  EXPECT_EQ(result.text, "a      : CursorUp;\nCTRL-b : CursorDown;\n\n" + large);
+  EXPECT_EQ(layout::CheckPromises(script), "");
+}
+
 // The promises on every script the benchmark generators write and every
 // script of the fuzz corpus.
 TEST(Layout, PromisesHoldOnTheGeneratedAndFuzzScripts) {
