@@ -134,11 +134,9 @@ TEST(Layout, RefusesWhatIsNoCleanScript) {
   }
 }
 
-// A run of assignments whose alignment alone would push the script past
-// 65520 bytes: the alignment goes, the script still fits.
-TEST(Layout, DropsTheAlignmentAtTheSizeLimit) {
-  // 676 assignments of 86 bytes, one long key sequence in front: aligned,
-  // each line would grow by 23 spaces.
+// 676 assignments of 86 bytes, one long key sequence in front: aligned,
+// each line would grow by 23 spaces, past 65520 bytes.
+std::string LongRun() {
   const std::string comment = "/* " + std::string(56, '-') + " */\n";
   std::string script = "SHIFT-CTRL-ALT-pgdn + pgdn + pgdn : CursorUp;\n";
   const char letters[] = "abcdefghijklmnopqrstuvwxyz";
@@ -149,6 +147,13 @@ TEST(Layout, DropsTheAlignmentAtTheSizeLimit) {
     script += letters[i % 26];
     script += " : CursorUp; " + comment;
   }
+  return script;
+}
+
+// A run of assignments whose alignment alone would push the script past
+// 65520 bytes: the alignment goes, the script still fits.
+TEST(Layout, DropsTheAlignmentAtTheSizeLimit) {
+  std::string script = LongRun();
   ASSERT_LE(script.size(), 65520u);
   const layout::Result result = layout::LayOut(script, "t.krs");
   ASSERT_EQ(result.outcome, layout::Outcome::kLaidOut) << result.messages;
@@ -158,7 +163,7 @@ TEST(Layout, DropsTheAlignmentAtTheSizeLimit) {
   // 450 assignments more, written without spaces: even the layout without
   // alignment does not fit.
   std::string larger = script;
-  const std::string both = std::string(letters) + "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::string both = std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
   for (int i = 0; i < 450; ++i)
     larger += "F" + std::to_string(3 + i / 52) + "+" + both[static_cast<std::size_t>(i % 52)] + ":CursorUp;";
   ASSERT_LE(larger.size(), 65520u);
@@ -171,16 +176,7 @@ TEST(Layout, DropsTheAlignmentAtTheSizeLimit) {
 // small run in front of the large one stays aligned, and laying out the
 // result again changes nothing.
 TEST(Layout, DropsTheAlignmentOfTheRunsThatOverflowOnly) {
-  const std::string comment = "/* " + std::string(56, '-') + " */\n";
-  std::string large = "SHIFT-CTRL-ALT-pgdn + pgdn + pgdn : CursorUp;\n";
-  const char letters[] = "abcdefghijklmnopqrstuvwxyz";
-  for (int i = 0; i < 26 * 26; ++i) {
-    large += "F1 + ";
-    large += letters[i / 26];
-    large += " + ";
-    large += letters[i % 26];
-    large += " : CursorUp; " + comment;
-  }
+  const std::string large = LongRun();
   const std::string script = "a : CursorUp;\nCTRL-b : CursorDown;\n\n" + large;
   ASSERT_LE(script.size(), 65520u);
   const layout::Result result = layout::LayOut(script, "t.krs");
