@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c->driver.OutputPath = "FUZZ.KRB";
   c->driver.output = kora::KeepImage;
   kora::CompileText(*c, std::string_view(reinterpret_cast<const char*>(data), size));
-  const int result = c->driver.ParseResult;
+  const int result = c->driver.parse_result;
   if (result < 0 && c->diagnostics.ErrorCount != -result) __builtin_trap();
   // A fatal stop leaves the result 0 but is reported.
   if (result == 0 && c->diagnostics.reported.empty()) {

@@ -43,22 +43,24 @@ int HexDigit(char ch) {
 
 bool IsDigit(char ch) { return common::IsAsciiDigit(static_cast<unsigned char>(ch)); }
 
-void ClearParam(Compile& c) {
-  c.code.ParamBuffer.used = 0;
-  c.code.ParamKind = ParamNone;
-  c.code.ParamCount = 0;
+void ClearParam(CodeGen& code) {
+  code.ParamBuffer.used = 0;
+  code.ParamKind = ParamNone;
+  code.param_count = 0;
 }
 
 // The name of a call, as a message names it: its text in NamePool,
 // zero-terminated.
-const char* CallName(const Compile& c, std::uint16_t name) { return PoolNameView(c, name).data(); }
+const char* CallName(const NameTable& names, std::uint16_t name) {
+  return PoolNameView(names, name).data();
+}
 
 // A use of a name that is neither built in nor a macro: the end byte keeps
 // CommandList from being empty, so the assignment does not also report
 // "Nothing defined".
 const char* EmitUndefined(Compile& c, std::uint16_t name) {
-  AppendByte(c, c.code.CommandList, kOpEnd);
-  return FormatMessage(c, kUndefinedSymbol, CallName(c, name));
+  AppendByte(OutOfMemoryStop(c), c.code.CommandList, kOpEnd);
+  return FormatMessage(c.diagnostics, kUndefinedSymbol, CallName(c.names, name));
 }
 
 // A call of a built-in command: parameter count, name item, call end, and
@@ -68,7 +70,7 @@ void AppendCall(Compile& c, const Symbol& symbol, int params) {
   const std::size_t length = std::strlen(name);
   const std::size_t size = length + (params > 0 ? 5 : 4);
   GrowableBuffer& list = c.code.CommandList;
-  GrowBuffer(c, list, list.used + size);
+  GrowBuffer(OutOfMemoryStop(c), list, list.used + size);
   std::uint8_t* call = list.block.data() + list.used;
   call[0] = static_cast<std::uint8_t>(kOpSmallNumber + params);
   call[1] = kOpCommandName;
@@ -85,26 +87,26 @@ void AppendParamItem(Compile& c) {
   const GrowableBuffer& param = c.code.ParamBuffer;
   GrowableBuffer& list = c.code.CommandList;
   if (c.code.ParamKind == ParamString) {
-    AppendByte(c, list, kOpString);
-    AppendBytes(c, list, param.block.data(), param.used);
+    AppendByte(OutOfMemoryStop(c), list, kOpString);
+    AppendBytes(OutOfMemoryStop(c), list, param.block.data(), param.used);
     return;
   }
   const unsigned value = param.used >= 2 ? param.block[0] | param.block[1] << 8 : 0;
   if (value <= 9) {
-    AppendByte(c, list, static_cast<std::uint8_t>(kOpSmallNumber + value));
+    AppendByte(OutOfMemoryStop(c), list, static_cast<std::uint8_t>(kOpSmallNumber + value));
   } else {
     const std::uint8_t item[] = {kOpNumber, static_cast<std::uint8_t>(value & 0xFF),
                                  static_cast<std::uint8_t>(value >> 8), 0, 0};
-    AppendBytes(c, list, item, sizeof item);
+    AppendBytes(OutOfMemoryStop(c), list, item, sizeof item);
   }
 }
 
 void RecordNumber(Compile& c, std::uint16_t value) {
   const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF),
                                  static_cast<std::uint8_t>(value >> 8)};
-  AppendBytes(c, c.code.ParamBuffer, bytes, 2);
+  AppendBytes(OutOfMemoryStop(c), c.code.ParamBuffer, bytes, 2);
   c.code.ParamKind = ParamNumber;
-  ++c.code.ParamCount;
+  ++c.code.param_count;
 }
 
 // The text of a string literal without its quotes, decoded and appended to
@@ -114,11 +116,11 @@ void DecodeString(Compile& c, GrowableBuffer& out, std::string_view inner, bool&
   out_of_range = false;
   for (std::size_t i = 0; i < inner.size(); ++i) {
     if (inner[i] != '\\') {
-      AppendByte(c, out, static_cast<std::uint8_t>(inner[i]));
+      AppendByte(OutOfMemoryStop(c), out, static_cast<std::uint8_t>(inner[i]));
       continue;
     }
     if (i + 1 == inner.size()) {  // a backslash with nothing behind it
-      AppendByte(c, out, '\\');
+      AppendByte(OutOfMemoryStop(c), out, '\\');
       break;
     }
     const char escape = inner[++i];
@@ -143,7 +145,7 @@ void DecodeString(Compile& c, GrowableBuffer& out, std::string_view inner, bool&
       }
     }
     if (value > 255) out_of_range = true;
-    AppendByte(c, out, static_cast<std::uint8_t>(value & 0xFF));
+    AppendByte(OutOfMemoryStop(c), out, static_cast<std::uint8_t>(value & 0xFF));
   }
 }
 
@@ -151,7 +153,7 @@ void DecodeString(Compile& c, GrowableBuffer& out, std::string_view inner, bool&
 
 // command name = identifier: the name waits on NameStack for its call.
 const char* PushCommandName(Compile& c) {
-  PushName(c, ShiftedText(c));
+  PushName(c.names, OutOfMemoryStop(c), ShiftedText(c));
   return nullptr;
 }
 
@@ -169,7 +171,7 @@ const char* NumberParam(Compile& c) {
       value = static_cast<std::uint16_t>(value * 10 + (text[i] - '0'));
     if (i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E')) {
       RecordNumber(c, 0);
-      return FormatMessage(c, kInvalidNumber);
+      return FormatMessage(c.diagnostics, kInvalidNumber);
     }
   }
   RecordNumber(c, value);
@@ -204,19 +206,19 @@ const char* StringParam(Compile& c) {
       param.used =
           static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(zero) - param.block.data());
   }
-  AppendByte(c, param, 0);
+  AppendByte(OutOfMemoryStop(c), param, 0);
   c.code.ParamKind = character ? ParamNumber : ParamString;
-  ++c.code.ParamCount;
-  if (out_of_range) return FormatMessage(c, kOutOfRange);
-  if (null_character) return FormatMessage(c, kNullCharacter);
+  ++c.code.param_count;
+  if (out_of_range) return FormatMessage(c.diagnostics, kOutOfRange);
+  if (null_character) return FormatMessage(c.diagnostics, kNullCharacter);
   return nullptr;
 }
 
 // macro command = command name: a built-in call, or a macro's code copied in
 // place without its end byte.
 const char* EmitCommand(Compile& c) {
-  const std::uint16_t name = PopName(c);
-  const Symbol& symbol = *SymbolAt(c, name);
+  const std::uint16_t name = PopName(c.names);
+  const Symbol& symbol = *SymbolAt(c.names, OutOfMemoryStop(c), name);
   switch (symbol.kind) {
     case SymbolKind::Undefined:
       return EmitUndefined(c, name);
@@ -227,7 +229,8 @@ const char* EmitCommand(Compile& c) {
       // Copied straight from CodeStore: growing CommandList moves only
       // CommandList's own block.
       if (length > 1)
-        AppendBytes(c, c.code.CommandList, store.block.data() + symbol.value, length - 1u);
+        AppendBytes(OutOfMemoryStop(c), c.code.CommandList, store.block.data() + symbol.value,
+                    length - 1u);
       return nullptr;
     }
     case SymbolKind::EditorCommand:
@@ -241,57 +244,57 @@ const char* EmitCommand(Compile& c) {
 // macro command = command name "(" parameter ")": a built-in call with its
 // one parameter; macros take no parameters.
 const char* EmitCommandWithParam(Compile& c) {
-  const std::uint16_t name = PopName(c);
-  const Symbol& symbol = *SymbolAt(c, name);
-  if (c.code.ParamKind == ParamNone || c.code.ParamCount > 1) {
-    ClearParam(c);
-    return FormatMessage(c, kUnsupportedUsage);
+  const std::uint16_t name = PopName(c.names);
+  const Symbol& symbol = *SymbolAt(c.names, OutOfMemoryStop(c), name);
+  if (c.code.ParamKind == ParamNone || c.code.param_count > 1) {
+    ClearParam(c.code);
+    return FormatMessage(c.diagnostics, kUnsupportedUsage);
   }
   switch (symbol.kind) {
     case SymbolKind::Undefined:
-      ClearParam(c);
+      ClearParam(c.code);
       return EmitUndefined(c, name);
     case SymbolKind::Code:
-      ClearParam(c);
-      return FormatMessage(c, kUnsupportedUsage);
+      ClearParam(c.code);
+      return FormatMessage(c.diagnostics, kUnsupportedUsage);
     case SymbolKind::EditorCommand:
     case SymbolKind::EnvironmentCommand:
       break;
   }
   AppendParamItem(c);
   AppendCall(c, symbol, 1);
-  ClearParam(c);
+  ClearParam(c.code);
   return nullptr;
 }
 
 // macro definition: the body becomes the code of a new name.
 const char* DefineMacro(Compile& c) {
-  const std::uint16_t name = PopName(c);
-  Symbol& symbol = *SymbolAt(c, name);
+  const std::uint16_t name = PopName(c.names);
+  Symbol& symbol = *SymbolAt(c.names, OutOfMemoryStop(c), name);
   if (symbol.kind != SymbolKind::Undefined) {
-    ClearCommandList(c);
-    return FormatMessage(c, kMacroRedefinition, CallName(c, name));
+    ClearCommandList(c.code);
+    return FormatMessage(c.diagnostics, kMacroRedefinition, CallName(c.names, name));
   }
   DefineCode(symbol, StoreCommandList(c));
   return nullptr;
 }
 
-void InitCodeGen(Compile& c) {
-  CodeGen& code = c.code;
+void InitCodeGen(CodeGen& code) {
   ResetBuffer(code.CommandList, kCommandListSize);
   ResetBuffer(code.ParamBuffer, kParamBufferSize);
   code.ParamKind = ParamNone;
-  code.ParamCount = 0;
+  code.param_count = 0;
 }
 
 std::uint16_t StoreCommandList(Compile& c) {
   GrowableBuffer& list = c.code.CommandList;
-  AppendByte(c, list, kOpEnd);
-  const std::uint16_t offset = AppendCode(c, list.block.data(), list.used);
+  AppendByte(OutOfMemoryStop(c), list, kOpEnd);
+  const std::uint16_t offset =
+      AppendCode(c.names, OutOfMemoryStop(c), list.block.data(), list.used);
   list.used = 0;
   return offset;
 }
 
-void ClearCommandList(Compile& c) { c.code.CommandList.used = 0; }
+void ClearCommandList(CodeGen& code) { code.CommandList.used = 0; }
 
 }  // namespace kora

@@ -25,17 +25,17 @@ struct CodeGen {
   GrowableBuffer CommandList;  // code of the assignment or macro body being compiled
   GrowableBuffer ParamBuffer;  // the encoded parameter of the call being compiled
   ParamKinds ParamKind = ParamNone;
-  int ParamCount = 0;  // parameters recorded for the call being compiled
+  int param_count = 0;  // parameters recorded for the call being compiled
 };
 
 // Empties the buffers; called once per compile before the parse.
-void InitCodeGen(Compile& c);
+void InitCodeGen(CodeGen& code);
 
 // Ends the code compiled so far, stores it as a finished sequence and
 // empties CommandList: the offset of the sequence in CodeStore.
 std::uint16_t StoreCommandList(Compile& c);
 
 // Forgets the code compiled so far.
-void ClearCommandList(Compile& c);
+void ClearCommandList(CodeGen& code);
 
 }  // namespace kora

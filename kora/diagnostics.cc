@@ -12,11 +12,9 @@
 
 namespace kora {
 
-void Print(Compile& c, const char* text) { c.diagnostics.console.append(text); }
+void Print(Diagnostics& d, const char* text) { d.console.append(text); }
 
-void Print(Compile& c, const char* text, std::size_t length) {
-  c.diagnostics.console.append(text, length);
-}
+void Print(Diagnostics& d, const char* text, std::size_t length) { d.console.append(text, length); }
 
 void FillTemplate(char* buffer, std::size_t capacity, const char* tmpl, const char* argument) {
   std::size_t used = 0;
@@ -38,8 +36,8 @@ void FillTemplate(char* buffer, std::size_t capacity, const char* tmpl, const ch
 namespace {
 
 // The text of a span as a C string: a zero byte inside the span ends it.
-std::string SpanText(const Compile& c, Span span) {
-  const auto& text = c.lexer.ScriptText;
+std::string SpanText(const Lexer& lex, Span span) {
+  const auto& text = lex.ScriptText;
   std::string result;
   for (std::uint32_t i = span.start; i < span.end && i < text.size() && text[i] != 0; ++i) {
     result.push_back(static_cast<char>(text[i]));
@@ -83,12 +81,12 @@ void ReportError(Compile& c, const char* tmpl, Span span) {
   if (span.start < text.size() && text[span.start] == kEndOfText) {
     PrintDiagnostic(c, tmpl, "<eof>", &span);
   } else {
-    PrintDiagnostic(c, tmpl, SpanText(c, span).c_str(), &span);
+    PrintDiagnostic(c, tmpl, SpanText(c.lexer, span).c_str(), &span);
   }
 }
 
-const char* FormatMessage(Compile& c, const char* tmpl, const char* argument) {
-  char* buffer = c.diagnostics.MessageBuffer;
+const char* FormatMessage(Diagnostics& d, const char* tmpl, const char* argument) {
+  char* buffer = d.MessageBuffer;
   if (argument == nullptr) {
     FillTemplate(buffer, kMessageBufferSize, tmpl, nullptr);
     return buffer;
@@ -98,9 +96,9 @@ const char* FormatMessage(Compile& c, const char* tmpl, const char* argument) {
   return buffer;
 }
 
-const char* FormatFileMessage(Compile& c, const char* tmpl, const std::string& name) {
-  FillTemplate(c.diagnostics.MessageBuffer, kMessageBufferSize, tmpl, name.c_str());
-  return c.diagnostics.MessageBuffer;
+const char* FormatFileMessage(Diagnostics& d, const char* tmpl, const std::string& name) {
+  FillTemplate(d.MessageBuffer, kMessageBufferSize, tmpl, name.c_str());
+  return d.MessageBuffer;
 }
 
 void ReportOutOfMemory(Compile& c) {
@@ -114,7 +112,7 @@ void OutOfMemory(Compile& c) {
 }
 
 void ParserStackOverflow(Compile& c) {
-  Print(c, kStackOverflow);
+  Print(c.diagnostics, kStackOverflow);
   std::string message(kStackOverflow);
   message.pop_back();  // the newline
   c.diagnostics.reported.push_back(

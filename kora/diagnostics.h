@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer.h"
 #include "lexer.h"
 
 namespace kora {
@@ -48,8 +49,8 @@ struct FatalStop {
 };
 
 // Appends text to what the compiler prints.
-void Print(Compile& c, const char* text);
-void Print(Compile& c, const char* text, std::size_t length);
+void Print(Diagnostics& d, const char* text);
+void Print(Diagnostics& d, const char* text, std::size_t length);
 
 // Fills the first "%s" of a template with an argument, literally; every other
 // "%" stays as written. The result is cut to `capacity - 1` characters.
@@ -68,17 +69,22 @@ void ReportError(Compile& c, const char* tmpl, Span span);
 // template as it is (its %s is filled later with the shifted token); an
 // empty argument gives no message (null); any other argument fills %s in
 // upper case.
-const char* FormatMessage(Compile& c, const char* tmpl, const char* argument = nullptr);
+const char* FormatMessage(Diagnostics& d, const char* tmpl, const char* argument = nullptr);
 
 // Builds a message naming a file in MessageBuffer; the name is filled in as
 // it is on disk, since an editor opens the file a message names.
-const char* FormatFileMessage(Compile& c, const char* tmpl, const std::string& name);
+const char* FormatFileMessage(Diagnostics& d, const char* tmpl, const std::string& name);
 
 // Reports "Out of memory!" as a fatal error at the current token.
 void ReportOutOfMemory(Compile& c);
 
 // Reports "Out of memory!" and stops the compile with exit code 1.
 [[noreturn]] void OutOfMemory(Compile& c);
+
+// OutOfMemory as the hook of a compile's buffers.
+inline OutOfMemoryHook OutOfMemoryStop(Compile& c) {
+  return OutOfMemoryHook{[](void* compile) { OutOfMemory(*static_cast<Compile*>(compile)); }, &c};
+}
 
 // Prints "Parser Stack Overflow." and stops the compile with exit code 1.
 [[noreturn]] void ParserStackOverflow(Compile& c);

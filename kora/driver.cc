@@ -44,7 +44,7 @@ struct ArgumentCursor {
 void PrintWithName(Compile& c, const char* tmpl, const std::string& name) {
   std::string text(tmpl);
   text.replace(text.find("%s"), 2, common::Printable(name));
-  Print(c, text.c_str(), text.size());
+  Print(c.diagnostics, text.c_str(), text.size());
 }
 
 // The stops of the driver: the message is already printed.
@@ -53,7 +53,7 @@ struct DriverStop {
 };
 
 [[noreturn]] void Usage(Compile& c, int code) {
-  Print(c, kUsage);
+  Print(c.diagnostics, kUsage);
   throw DriverStop{code};
 }
 
@@ -90,7 +90,7 @@ ScriptBytes ReadScript(Compile& c, const std::string& file) {
     text.block.reset(new std::uint8_t[room]);
   } catch (const std::bad_alloc&) {
     CloseScript(reader);
-    Print(c, kNoMemoryForFile);
+    Print(c.diagnostics, kNoMemoryForFile);
     throw DriverStop{4};
   }
   long got = ReadScriptBytes(reader, text.block.get(), room);
@@ -117,7 +117,7 @@ ScriptBytes ReadScript(Compile& c, const std::string& file) {
 // under the name while the compile runs.
 void PrepareOutputFile(Compile& c) {
   Driver& d = c.driver;
-  switch (d.prepared.Prepare(d.OutputFile, kTemporaryPrefix, d.script)) {
+  switch (d.prepared.Prepare(d.output_file, kTemporaryPrefix, d.script)) {
     case common::Prepared::Ready:
       return;
     case common::Prepared::IsInput:
@@ -134,7 +134,7 @@ void PrepareOutputFile(Compile& c) {
 // script's text, read in text mode.
 ScriptBytes PrepareRun(Compile& c, const std::vector<std::string>& args) {
   Driver& d = c.driver;
-  Print(c, kBanner);
+  Print(c.diagnostics, kBanner);
   std::vector<std::string> words;
   words.reserve(args.size() + 1);
   words.emplace_back();
@@ -160,22 +160,22 @@ ScriptBytes PrepareRun(Compile& c, const std::vector<std::string>& args) {
     PrintWithName(c, kCantCreate, given);
     Usage(c, 2);
   }
-  d.OutputFile = ResolveFileName(config);
-  d.OutputPath = d.OutputFile;
+  d.output_file = ResolveFileName(config);
+  d.OutputPath = d.output_file;
   PrepareOutputFile(c);
   return text;
 }
 
 // The set-up of the phases, the parse and the summary line.
 int CompileLoadedText(Compile& c) {
-  InitNameTable(c);
-  InitCodeGen(c);
+  InitNameTable(c.names);
+  InitCodeGen(c.code);
   ClockTime start = ReadClock();
   int result = ParseScript(c);
   ClockTime end = ReadClock();
-  c.driver.ParseResult = result;
+  c.driver.parse_result = result;
   std::string summary = SummaryLine(result, c.lexer.LineNumber - 1, start, end);
-  Print(c, summary.c_str(), summary.size());
+  Print(c.diagnostics, summary.c_str(), summary.size());
   return result == 0 ? 0 : 1;
 }
 
@@ -188,7 +188,8 @@ const char* WritePreparedFile(Compile& c, std::span<const std::uint8_t> image) {
     return nullptr;
   }
   std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-  if (!prepared.Commit(bytes)) return FormatFileMessage(c, kCantWrite, c.driver.OutputPath);
+  if (!prepared.Commit(bytes))
+    return FormatFileMessage(c.diagnostics, kCantWrite, c.driver.OutputPath);
   return nullptr;
 }
 
@@ -222,7 +223,7 @@ void LoadScriptText(Compile& c, std::string_view bytes) {
   text.assign(first, first + bytes.size());
   bool ended = false;
   text.resize(KeepTextModeBytes(text.data(), text.size(), ended));
-  StartLexer(c, std::move(text));
+  StartLexer(c.lexer, std::move(text));
 }
 
 std::string CompleteFileName(const std::string& name, const char* extension) {

@@ -55,14 +55,14 @@ const char* DiscardImage(Compile& c, std::span<const std::uint8_t> image);
 struct Driver {
   std::string InputPath;                 // completed script name, upper case (printed)
   std::string OutputPath;                // completed configuration name, upper case (printed)
-  std::string OutputFile;                // the configuration file's name on disk
+  std::string output_file;               // the configuration file's name on disk
   std::optional<common::FileId> script;  // the script file read
   common::SafeOutput prepared;           // the configuration file, from its preparation on
   OutputStep output = KeepImage;
   std::vector<std::uint8_t> image;  // what KeepImage kept
   // The parse's result: the error count, negated when the repair gave up
   // at the end of the text; 0 after a fatal stop.
-  int ParseResult = 0;
+  int parse_result = 0;
 };
 
 // Compiles script bytes as the program compiles the text of its script

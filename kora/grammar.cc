@@ -150,18 +150,18 @@ void DeriveStateClasses(ParseTables& t) {
   };
   auto same = [&](std::size_t a, std::size_t b) {
     return reduction(a) == reduction(b) &&
-           std::equal(t.ShiftOn.begin() + static_cast<std::ptrdiff_t>(a * kTerminalCount),
-                      t.ShiftOn.begin() + static_cast<std::ptrdiff_t>((a + 1) * kTerminalCount),
-                      t.ShiftOn.begin() + static_cast<std::ptrdiff_t>(b * kTerminalCount)) &&
-           std::equal(t.GotoOn.begin() + static_cast<std::ptrdiff_t>(a * kNonterminalCount),
-                      t.GotoOn.begin() + static_cast<std::ptrdiff_t>((a + 1) * kNonterminalCount),
-                      t.GotoOn.begin() + static_cast<std::ptrdiff_t>(b * kNonterminalCount));
+           std::equal(t.shift_on.begin() + static_cast<std::ptrdiff_t>(a * kTerminalCount),
+                      t.shift_on.begin() + static_cast<std::ptrdiff_t>((a + 1) * kTerminalCount),
+                      t.shift_on.begin() + static_cast<std::ptrdiff_t>(b * kTerminalCount)) &&
+           std::equal(t.goto_on.begin() + static_cast<std::ptrdiff_t>(a * kNonterminalCount),
+                      t.goto_on.begin() + static_cast<std::ptrdiff_t>((a + 1) * kNonterminalCount),
+                      t.goto_on.begin() + static_cast<std::ptrdiff_t>(b * kNonterminalCount));
   };
-  t.StateClass.assign(n, 0);
+  t.state_class.assign(n, 0);
   for (std::size_t s = 0; s < n; ++s) {
     std::size_t first = 0;
     while (first < s && !same(first, s)) ++first;
-    t.StateClass[s] = static_cast<int>(first);
+    t.state_class[s] = static_cast<int>(first);
   }
 }
 
@@ -182,7 +182,7 @@ void DeriveReductionGrowth(ParseTables& t) {
       const auto lhs = static_cast<std::size_t>(t.RuleLhs[rule]);
       for (std::size_t from = 0; from < n; ++from) {
         if (t.RuleLength[rule] == 0 && from != s) continue;
-        const int target = t.GotoOn[from * kNonterminalCount + lhs];
+        const int target = t.goto_on[from * kNonterminalCount + lhs];
         if (target < 0) continue;
         const int reach = step + growth[static_cast<std::size_t>(target)];
         if (reach > growth[s]) {
@@ -192,11 +192,11 @@ void DeriveReductionGrowth(ParseTables& t) {
       }
     }
     if (!changed) {
-      t.ReductionGrowth = *std::max_element(growth.begin(), growth.end());
+      t.reduction_growth = *std::max_element(growth.begin(), growth.end());
       return;
     }
   }
-  t.ReductionGrowth = -1;
+  t.reduction_growth = -1;
 }
 
 }  // namespace
@@ -235,8 +235,8 @@ ParseTables BuildTables() {
   t.AccessingSymbol = accessing;
   t.DefaultReduction.assign(states.size(), -1);
   for (std::size_t s = 0; s < states.size(); ++s) {
-    t.ShiftStart.push_back(static_cast<int>(t.ShiftTargets.size()));
-    t.GotoStart.push_back(static_cast<int>(t.GotoTargets.size()));
+    t.shift_start.push_back(static_cast<int>(t.ShiftTargets.size()));
+    t.goto_start.push_back(static_cast<int>(t.GotoTargets.size()));
     for (auto [symbol, target] : edges[s]) {
       (symbol >= kNt ? t.GotoTargets : t.ShiftTargets).push_back(target);
     }
@@ -246,21 +246,21 @@ ParseTables BuildTables() {
       t.DefaultReduction[s] = rule;
     }
   }
-  t.ShiftStart.push_back(static_cast<int>(t.ShiftTargets.size()));
-  t.GotoStart.push_back(static_cast<int>(t.GotoTargets.size()));
-  t.ShiftOn.assign(states.size() * kTerminalCount, -1);
-  t.GotoOn.assign(states.size() * kNonterminalCount, -1);
+  t.shift_start.push_back(static_cast<int>(t.ShiftTargets.size()));
+  t.goto_start.push_back(static_cast<int>(t.GotoTargets.size()));
+  t.shift_on.assign(states.size() * kTerminalCount, -1);
+  t.goto_on.assign(states.size() * kNonterminalCount, -1);
   for (std::size_t s = 0; s < states.size(); ++s) {
-    for (int i = t.ShiftStart[s]; i < t.ShiftStart[s + 1]; ++i) {
-      t.ShiftOn[s * kTerminalCount +
-                static_cast<std::size_t>(
-                    t.AccessingSymbol[static_cast<std::size_t>(t.ShiftTargets[i])])] =
+    for (int i = t.shift_start[s]; i < t.shift_start[s + 1]; ++i) {
+      t.shift_on[s * kTerminalCount +
+                 static_cast<std::size_t>(
+                     t.AccessingSymbol[static_cast<std::size_t>(t.ShiftTargets[i])])] =
           t.ShiftTargets[i];
     }
-    for (int i = t.GotoStart[s]; i < t.GotoStart[s + 1]; ++i) {
-      t.GotoOn[s * kNonterminalCount +
-               static_cast<std::size_t>(
-                   -t.AccessingSymbol[static_cast<std::size_t>(t.GotoTargets[i])])] =
+    for (int i = t.goto_start[s]; i < t.goto_start[s + 1]; ++i) {
+      t.goto_on[s * kNonterminalCount +
+                static_cast<std::size_t>(
+                    -t.AccessingSymbol[static_cast<std::size_t>(t.GotoTargets[i])])] =
           t.GotoTargets[i];
     }
   }

@@ -28,13 +28,12 @@ std::uint16_t KeyCodeOfToken(Compile& c) {
 
 // The node of a key in CurrentTable, entering it when it is a prefix, or
 // a new node; none when the key is already bound.
-KeyNode* FindOrAddKey(Compile& c, std::uint16_t code) {
-  KeyState& k = c.keys;
+KeyNode* FindOrAddKey(KeyState& k, std::uint16_t code) {
   KeyNode*& head = k.KeyTables[k.CurrentTable];
   for (KeyNode* node = head; node != nullptr; node = node->next) {
     if (node->key != code) continue;
-    if (node->SubTable == 0) return nullptr;
-    k.CurrentTable = node->SubTable;
+    if (node->sub_table == 0) return nullptr;
+    k.CurrentTable = node->sub_table;
     k.CurrentKeyNode = node;
     return node;
   }
@@ -51,31 +50,32 @@ void OpenSubTable(Compile& c) {
   KeyState& k = c.keys;
   const std::uint8_t n = ++k.LastTableNumber;
   const std::uint8_t reference[2] = {kSubTableRef, n};
-  Symbol* binding = NewCodeBinding(c, AppendCode(c, reference, sizeof reference));
+  Symbol* binding =
+      NewCodeBinding(c.names, AppendCode(c.names, OutOfMemoryStop(c), reference, sizeof reference));
   k.CurrentTable = n;
-  k.CurrentKeyNode->SubTable = n;
+  k.CurrentKeyNode->sub_table = n;
   k.CurrentKeyNode->binding = binding;
 }
 
 // The next key of a sequence, in the sub-table of CurrentKeyNode.
 const char* AddNextKey(Compile& c, std::uint16_t code) {
   KeyState& k = c.keys;
-  if (k.CurrentKeyNode->SubTable == 0) {
-    if (k.LastTableNumber == kMaxTableNumber) return FormatMessage(c, kTooManyTables);
+  if (k.CurrentKeyNode->sub_table == 0) {
+    if (k.LastTableNumber == kMaxTableNumber) return FormatMessage(c.diagnostics, kTooManyTables);
     OpenSubTable(c);
   }
-  if (FindOrAddKey(c, code) == nullptr) return FormatMessage(c, kKeyRedefinition);
+  if (FindOrAddKey(c.keys, code) == nullptr) return FormatMessage(c.diagnostics, kKeyRedefinition);
   return nullptr;
 }
 
 const char* Failed(Compile& c, const char* message) {
-  c.keys.AssignmentDead = true;
-  return FormatMessage(c, message);
+  c.keys.assignment_dead = true;
+  return FormatMessage(c.diagnostics, message);
 }
 
 // A step's message also ends the assignment.
 const char* Checked(Compile& c, const char* message) {
-  if (message != nullptr) c.keys.AssignmentDead = true;
+  if (message != nullptr) c.keys.assignment_dead = true;
   return message;
 }
 
@@ -85,11 +85,11 @@ const char* Checked(Compile& c, const char* message) {
 bool FurtherStepGoesOn(Compile& c, const char*& message) {
   KeyState& k = c.keys;
   message = nullptr;
-  if (k.AssignmentDead || k.CurrentKeyNode == nullptr) {
-    k.AssignmentDead = true;
+  if (k.assignment_dead || k.CurrentKeyNode == nullptr) {
+    k.assignment_dead = true;
     return false;
   }
-  if (k.FormsGiven) {
+  if (k.forms_given) {
     message = Failed(c, kFormsLast);
     return false;
   }
@@ -117,14 +117,14 @@ const char* LetterForms(Compile& c, const std::uint16_t* forms, std::size_t coun
   k.ModifierMask = 0;  // the forms are fixed: modifiers before the letter do not count
   const char* message;
   if (!FurtherStepGoesOn(c, message)) return message;
-  k.FormsGiven = true;
+  k.forms_given = true;
   const std::uint16_t letter = static_cast<unsigned char>(text[0]) & 31;
   KeyNode* previous = k.CurrentKeyNode;
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) {
       k.ExtraForms[i - 1] = k.CurrentKeyNode;
       k.CurrentKeyNode = previous;
-      k.CurrentTable = previous->SubTable;
+      k.CurrentTable = previous->sub_table;
     }
     if (const char* failure = AddNextKey(c, letter | forms[i])) return Checked(c, failure);
   }
@@ -136,13 +136,13 @@ const char* LetterForms(Compile& c, const std::uint16_t* forms, std::size_t coun
 // key sequence = key specifier: the first key, in the main table.
 const char* BeginKeySequence(Compile& c) {
   KeyState& k = c.keys;
-  k.AssignmentDead = false;
-  k.FormsGiven = false;
+  k.assignment_dead = false;
+  k.forms_given = false;
   k.ExtraForms = {};
   const std::uint16_t code = KeyCodeOfToken(c);
   if (code == 0) return Failed(c, kInvalidKey);
   k.CurrentTable = 0;
-  if (FindOrAddKey(c, code) == nullptr) return Failed(c, kKeyRedefinition);
+  if (FindOrAddKey(c.keys, code) == nullptr) return Failed(c, kKeyRedefinition);
   return nullptr;
 }
 
@@ -188,25 +188,25 @@ const char* AddShiftModifier(Compile& c) {
 const char* EndKeyAssignment(Compile& c) {
   KeyState& k = c.keys;
   const auto close = [&] {
-    ClearCommandList(c);
+    ClearCommandList(c.code);
     k.ExtraForms = {};
   };
-  if (k.AssignmentDead || k.CurrentKeyNode == nullptr) {
+  if (k.assignment_dead || k.CurrentKeyNode == nullptr) {
     close();
     return nullptr;
   }
   if (c.code.CommandList.used == 0) {
     close();
-    return FormatMessage(c, kNothingDefined);
+    return FormatMessage(c.diagnostics, kNothingDefined);
   }
-  bool prefix = k.CurrentKeyNode->SubTable != 0;
+  bool prefix = k.CurrentKeyNode->sub_table != 0;
   for (const KeyNode* form : k.ExtraForms)
-    prefix = prefix || (form != nullptr && form->SubTable != 0);
+    prefix = prefix || (form != nullptr && form->sub_table != 0);
   if (prefix) {
     close();
-    return FormatMessage(c, kKeyRedefinition);
+    return FormatMessage(c.diagnostics, kKeyRedefinition);
   }
-  Symbol* binding = NewCodeBinding(c, StoreCommandList(c));
+  Symbol* binding = NewCodeBinding(c.names, StoreCommandList(c));
   k.CurrentKeyNode->binding = binding;
   for (KeyNode* form : k.ExtraForms) {
     if (form != nullptr) form->binding = binding;

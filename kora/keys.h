@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Key codes and the key binding tables.
+// The key binding tables and the state of the key steps; the key codes
+// themselves are format/keycodes.h's.
 #pragma once
 
 #include <array>
@@ -24,9 +25,9 @@ inline constexpr std::uint8_t kMaxTableNumber = kKeyTableCount - 1;
 
 struct KeyNode {
   std::uint16_t key = 0;
-  std::uint8_t SubTable = 0;  // the table this key opens; 0 = none
-  Symbol* binding = nullptr;  // a Code symbol; none until bound
-  KeyNode* next = nullptr;    // next node of the same table
+  std::uint8_t sub_table = 0;  // the table this key opens; 0 = none
+  Symbol* binding = nullptr;   // a Code symbol; none until bound
+  KeyNode* next = nullptr;     // next node of the same table
 };
 
 struct KeyState {
@@ -39,9 +40,9 @@ struct KeyState {
   std::array<KeyNode*, 2> ExtraForms{};  // further nodes that get the assignment's binding
   // The assignment being compiled has failed at a key step: its later steps
   // and its end stay silent and change no table.
-  bool AssignmentDead = false;
+  bool assignment_dead = false;
   // The last key step gave the letter forms of a "^" or "@" key.
-  bool FormsGiven = false;
+  bool forms_given = false;
 };
 
 }  // namespace kora

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "common/ascii.h"
@@ -63,32 +64,53 @@ struct CharClassTable {
 // The table never changes, so it is built once, at compile time.
 constexpr CharClassTable kCharClasses;
 
-std::uint32_t SlotOf(const std::uint8_t* text, std::size_t length) {
+// The sum of the bytes, each with 0x20 set, so letters hash alike in
+// either case; the table's home slot is the sum modulo its size.
+template <typename Byte>
+constexpr std::uint32_t SumHash(const Byte* text, std::size_t length) {
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < length; ++i) sum += text[i] | 0x20u;
-  return sum % kTableSlots;
+  for (std::size_t i = 0; i < length; ++i) sum += static_cast<std::uint8_t>(text[i]) | 0x20u;
+  return sum;
 }
 
-bool EqualsName(const std::uint8_t* text, std::size_t length, const char* name) {
+template <typename Byte>
+constexpr bool EqualsName(const Byte* text, std::size_t length, const char* name) {
   for (std::size_t i = 0; i < length; ++i, ++name) {
-    if (*name == 0) return false;
-    if (text[i] != static_cast<std::uint8_t>(*name) &&
-        common::AsciiLower(text[i]) != common::AsciiLower(static_cast<std::uint8_t>(*name))) {
-      return false;
-    }
+    const auto a = static_cast<std::uint8_t>(text[i]);
+    const auto b = static_cast<std::uint8_t>(*name);
+    if (b == 0) return false;
+    if (a != b && common::AsciiLower(a) != common::AsciiLower(b)) return false;
   }
   return *name == 0;
 }
 
-// Probes from the text's slot: the slot holding the terminal with this name,
-// or the empty slot where the probe stops.
-int ProbeSlot(const std::int32_t* table, const std::uint8_t* text, std::size_t length) {
-  std::uint32_t slot = SlotOf(text, length);
-  while (table[slot] != -1 && !EqualsName(text, length, kTerminalNames[table[slot]])) {
-    slot = (slot + 1) % kTableSlots;
-  }
-  return static_cast<int>(slot);
+// The slot holding the terminal with this name, or the empty slot where
+// the probe from the text's home slot stops.
+template <typename Byte>
+constexpr std::size_t ProbeTerminal(const TerminalHashTable& table, const Byte* text,
+                                    std::size_t length) {
+  return table.Probe(SumHash(text, length), [&](std::int32_t terminal) {
+    return EqualsName(text, length, kTerminalNames[terminal]);
+  });
 }
+
+// Every terminal name in ascending terminal order, each in the empty slot
+// where its probe stops.
+constexpr TerminalHashTable BuildTerminalTable() {
+  TerminalHashTable table;
+  table.slots.fill(-1);
+  for (int t = 0; t < kTerminalCount; ++t) {
+    const std::string_view name = kTerminalNames[t];
+    table.Put(ProbeTerminal(table, name.data(), name.size()), t);
+  }
+  return table;
+}
+
+}  // namespace
+
+constexpr TerminalHashTable kTerminalTable = BuildTerminalTable();
+
+namespace {
 
 bool IsHexDigit(std::uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F');
@@ -123,17 +145,6 @@ int ScanNumber(const std::uint8_t* text, std::uint32_t& p, bool begins_with_poin
     while (cls(p) == kDigit) ++p;
   }
   return kNumberToken;
-}
-
-void BuildTerminalTable(Compile& c) {
-  std::int32_t* table = c.lexer.TerminalTable;
-  for (int i = 0; i < kTableSlots; ++i) table[i] = -1;
-  for (int t = 0; t < kTerminalCount; ++t) {
-    const char* name = kTerminalNames[t];
-    std::size_t length = 0;
-    while (name[length] != 0) ++length;
-    table[ProbeSlot(table, reinterpret_cast<const std::uint8_t*>(name), length)] = t;
-  }
 }
 
 // The terminal names by length and first letter (in lower case): a word
@@ -184,42 +195,102 @@ struct OneByteTerminals {
 };
 constexpr OneByteTerminals kOneByteTerminals;
 
-int LookupTerminal(const Compile& c, Span span, int fallback) {
-  const std::uint8_t* text = c.lexer.ScriptText.data() + span.start;
+// The terminal a text is, or `fallback`, where its length and first letter
+// are those of several terminal names.
+int ProbeTerminalTable(const std::uint8_t* text, std::size_t length, int fallback) {
+  const std::int32_t terminal = kTerminalTable.slots[ProbeTerminal(kTerminalTable, text, length)];
+  return terminal == -1 ? fallback : terminal;
+}
+
+// The terminal a span's text is, or `fallback`. Inline: most words are no
+// terminal name by their length and first letter alone, and that is known
+// without a call.
+[[gnu::always_inline]] inline int LookupTerminal(const Lexer& lex, Span span, int fallback) {
+  const std::uint8_t* text = lex.ScriptText.data() + span.start;
   const std::size_t length = span.end - span.start;
   const int candidate = kNameShapes.Candidate(text, length);
   if (candidate == NameShapes::kNone) return fallback;
   if (candidate != NameShapes::kSeveral)
     return EqualsName(text, length, kTerminalNames[candidate]) ? candidate : fallback;
-  int slot = ProbeSlot(c.lexer.TerminalTable, text, span.end - span.start);
-  int terminal = c.lexer.TerminalTable[slot];
-  return terminal == -1 ? fallback : terminal;
+  return ProbeTerminalTable(text, length, fallback);
 }
 
-int MatchOperator(Compile& c, int fallback) {
-  Span& token = c.lexer.CurrentToken;
-  for (std::uint32_t end = token.end; end > token.start; --end) {
-    int terminal = end - token.start == 1
-                       ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]]
-                       : LookupTerminal(c, Span{token.start, end}, -1);
+// Cuts the operator or punctuator token down to its longest leading part
+// that is a terminal: that terminal, or `fallback` for the whole run.
+int MatchOperator(Lexer& lex, int fallback) {
+  Span& token = lex.CurrentToken;
+  // Longest first: the parts of two bytes or more through the names, then
+  // the first byte alone through its own table (most tokens are one byte).
+  for (std::uint32_t end = token.end; end > token.start + 1; --end) {
+    const int terminal = LookupTerminal(lex, Span{token.start, end}, -1);
     if (terminal != -1) {
       token.end = end;
       return terminal;
     }
   }
+  const int one = kOneByteTerminals.terminal[lex.ScriptText[token.start]];
+  if (one != -1) {
+    token.end = token.start + 1;
+    return one;
+  }
   // No leading part is a terminal: the whole run is the token.
-  if (c.lexer.OperatorRunCut) {
-    const std::uint8_t* text = c.lexer.ScriptText.data();
+  if (lex.operator_run_cut) {
+    const std::uint8_t* text = lex.ScriptText.data();
     while (kCharClasses.entries[text[token.end]] == kOperatorChar) ++token.end;
-    c.lexer.OperatorRunCut = false;
+    lex.operator_run_cut = false;
   }
   return fallback;
 }
 
+// comment = "/*" ... "*/", not nested; the closing star may not be the
+// opening one. From star to star: the bytes between are searched for the
+// end of the text and their line ends counted. Moves `p` behind the
+// comment; false when the text ends inside it, CurrentToken then set from
+// `p` to the end-of-text byte.
+bool ScanComment(Lexer& lex, std::uint32_t& p) {
+  const std::uint8_t* text = lex.ScriptText.data();
+  const std::size_t size = lex.ScriptText.size();
+  std::uint32_t q = p + 2;
+  for (;;) {
+    const void* star = std::memchr(text + q, '*', size - q);
+    const auto until =
+        star != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(star) - text)
+                        : static_cast<std::uint32_t>(size);
+    if (const void* end = std::memchr(text + q, kEndOfText, until - q)) {
+      const auto at = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - text);
+      lex.LineNumber += static_cast<std::int32_t>(std::count(text + q, text + at, '\n'));
+      lex.CurrentToken = Span{p, at};
+      return false;
+    }
+    lex.LineNumber += static_cast<std::int32_t>(std::count(text + q, text + until, '\n'));
+    q = until;
+    if (text[q + 1] == '/') break;
+    ++q;
+  }
+  p = q + 2;
+  return true;
+}
+
+// string = quote ... the same quote not behind a backslash, on one line.
+// Returns the token class and leaves `p` behind the string token.
+int ScanString(const std::uint8_t* text, std::uint32_t& p) {
+  const std::uint8_t quote = text[p];
+  ++p;
+  for (;;) {
+    const std::uint8_t cls = kCharClasses.entries[text[p]];
+    if (cls == kNewline || cls == kEndOfTextClass) return -kStringToken;
+    if (text[p] == quote && text[p - 1] != '\\') {
+      ++p;
+      return kStringToken;
+    }
+    ++p;
+  }
+}
+
 // One token from the end of the last: its class, and CurrentToken set to it.
-int ScanToken(Compile& c) {
-  const std::uint8_t* text = c.lexer.ScriptText.data();
-  std::uint32_t p = c.lexer.CurrentToken.end;
+int ScanToken(Lexer& lex) {
+  const std::uint8_t* text = lex.ScriptText.data();
+  std::uint32_t p = lex.CurrentToken.end;
   auto cls = [&](std::uint32_t at) { return kCharClasses.entries[text[at]]; };
   for (;;) {
     std::uint32_t start = p;
@@ -229,7 +300,7 @@ int ScanToken(Compile& c) {
         while (cls(p) == kBlank) ++p;
         continue;
       case kNewline:
-        ++c.lexer.LineNumber;
+        ++lex.LineNumber;
         ++p;
         continue;
       case kLetter:
@@ -242,33 +313,7 @@ int ScanToken(Compile& c) {
         break;
       case kOperatorChar:
         if (text[p] == '/' && text[p + 1] == '*') {
-          // comment = "/*" ... "*/", not nested; the closing star may not be
-          // the opening one
-          // the opening one. From star to star: the bytes between are
-          // searched for the end of the text and their line ends counted.
-          const std::size_t size = c.lexer.ScriptText.size();
-          std::uint32_t q = p + 2;
-          for (;;) {
-            const void* star = std::memchr(text + q, '*', size - q);
-            const auto until =
-                star != nullptr
-                    ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(star) - text)
-                    : static_cast<std::uint32_t>(size);
-            if (const void* end = std::memchr(text + q, kEndOfText, until - q)) {
-              const auto at =
-                  static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - text);
-              c.lexer.LineNumber +=
-                  static_cast<std::int32_t>(std::count(text + q, text + at, '\n'));
-              c.lexer.CurrentToken = Span{start, at};
-              return -kEndToken;
-            }
-            c.lexer.LineNumber +=
-                static_cast<std::int32_t>(std::count(text + q, text + until, '\n'));
-            q = until;
-            if (text[q + 1] == '/') break;
-            ++q;
-          }
-          p = q + 2;
+          if (!ScanComment(lex, p)) return -kEndToken;
           continue;
         }
         if (text[p] == '.' && cls(p + 1) == kDigit) {
@@ -280,7 +325,7 @@ int ScanToken(Compile& c) {
           // matched, so a long run is read further only if none matches.
           const std::uint32_t limit = p + kLongestTerminalName;
           while (cls(p) == kOperatorChar && p < limit) ++p;
-          c.lexer.OperatorRunCut = cls(p) == kOperatorChar;
+          lex.operator_run_cut = cls(p) == kOperatorChar;
         }
         result = kOperatorRun;
         break;
@@ -292,53 +337,32 @@ int ScanToken(Compile& c) {
         while (cls(p) == kInvalid) ++p;
         result = kInvalidRun;
         break;
-      case kQuote: {
-        // string = quote ... the same quote not behind a backslash, on one line
-        std::uint8_t quote = text[p];
-        ++p;
-        result = -kStringToken;
-        while (cls(p) != kNewline && cls(p) != kEndOfTextClass) {
-          if (text[p] == quote && text[p - 1] != '\\') {
-            ++p;
-            result = kStringToken;
-            break;
-          }
-          ++p;
-        }
+      case kQuote:
+        result = ScanString(text, p);
         break;
-      }
       default:  // end of text: an empty token that never moves
         result = kEndToken;
         break;
     }
-    c.lexer.CurrentToken = Span{start, p};
+    lex.CurrentToken = Span{start, p};
     return result;
   }
 }
 
 }  // namespace
 
-void StartLexer(Compile& c, std::vector<std::uint8_t> text) {
-  Lexer& lex = c.lexer;
+void StartLexer(Lexer& lex, std::vector<std::uint8_t> text) {
   lex.ScriptText = std::move(text);
   lex.ScriptText.push_back(kEndOfText);
   lex.CurrentToken = Span{0, 0};
   lex.LineNumber = 1;
-  lex.OperatorRunCut = false;
-  BuildTerminalTable(c);
-}
-
-void ResumeScanAt(Compile& c, std::uint32_t offset) { c.lexer.CurrentToken.end = offset; }
-
-void RewindLexer(Compile& c, Span token, std::int32_t line) {
-  c.lexer.CurrentToken = token;
-  c.lexer.LineNumber = line;
+  lex.operator_run_cut = false;
 }
 
 int NextTerminal(Compile& c) {
   int k;
   for (;;) {
-    k = ScanToken(c);
+    k = ScanToken(c.lexer);
     if (k != kInvalidRun) break;
     if (c.parser.Reporting) ReportError(c, kUnexpectedToken, c.lexer.CurrentToken);
   }
@@ -354,32 +378,15 @@ int NextTerminal(Compile& c) {
     }
     k = -k;
   }
-  int terminal;
   switch (k) {
-    case kIdentifierToken: {
-      // Most words are no terminal name by their length and first letter.
-      const Span token = c.lexer.CurrentToken;
-      const std::uint8_t* text = c.lexer.ScriptText.data() + token.start;
-      terminal = kNameShapes.Candidate(text, token.end - token.start) == NameShapes::kNone
-                     ? kIdentifier
-                     : LookupTerminal(c, token, kIdentifier);
-      break;
-    }
+    case kIdentifierToken:
+      return LookupTerminal(c.lexer, c.lexer.CurrentToken, kIdentifier);
     case kOperatorRun:
-    case kPunctuatorToken: {
-      // A one-byte token that is a terminal is MatchOperator's first answer.
-      const Span token = c.lexer.CurrentToken;
-      const int one = token.end - token.start == 1
-                          ? kOneByteTerminals.terminal[c.lexer.ScriptText[token.start]]
-                          : -1;
-      terminal = one >= 0 ? one : MatchOperator(c, k == kOperatorRun ? kOperator : kPunctuator);
-      break;
-    }
+    case kPunctuatorToken:
+      return MatchOperator(c.lexer, k == kOperatorRun ? kOperator : kPunctuator);
     default:
-      terminal = k;
-      break;
+      return k;
   }
-  return terminal;
 }
 
 }  // namespace kora

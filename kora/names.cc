@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "compile.h"
 
 namespace kora {
 
@@ -22,22 +21,9 @@ std::string_view PoolText(const NameTable& names, std::size_t offset) {
   return std::string_view(start, length);
 }
 
-// True when the zero-terminated text at a pool position is the name,
-// ignoring letter case; the name holds no zero byte.
-// The zero byte is looked at first: most names of a chain differ in length.
-bool PoolTextIs(const NameTable& names, std::size_t offset, std::string_view name) {
-  if (names.NamePool.used - offset < name.size() + 1) return false;
-  const std::uint8_t* text = names.NamePool.block.data() + offset;
-  if (text[name.size()] != 0) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char a = static_cast<char>(text[i]);
-    if (a != name[i] && common::AsciiLower(a) != common::AsciiLower(name[i])) return false;
-  }
-  return true;
-}
-
 // ORDER: a row's position is the value of its symbol (the row number);
-// rows 0 to 113 are editor commands, rows 114 to 213 environment commands.
+// the first kEditorCommandCount rows are editor commands, the others
+// environment commands.
 constexpr CommandRow kCommandRows[] = {
     {"BackspaceDelete", kEd},
     {"BottomOfScreen", kEd},
@@ -266,7 +252,7 @@ static_assert(LongestCommandName() == kMaxCommandNameLength);
 
 constexpr bool EditorCommandsFirst() {
   for (std::size_t row = 0; row < kCommandCount; ++row) {
-    if (kCommandRows[row].kind != (row < 114 ? kEd : kEnv)) return false;
+    if (kCommandRows[row].kind != (row < kEditorCommandCount ? kEd : kEnv)) return false;
   }
   return true;
 }
@@ -276,13 +262,13 @@ static_assert(EditorCommandsFirst());
 
 const std::array<CommandRow, kCommandCount> kCommandTable = std::to_array(kCommandRows);
 
-std::string PoolName(const Compile& c, std::uint16_t offset) {
-  return std::string(PoolNameView(c, offset));
+std::string PoolName(const NameTable& names, std::uint16_t offset) {
+  return std::string(PoolNameView(names, offset));
 }
 
-std::string_view PoolNameView(const Compile& c, std::uint16_t offset) {
-  if (offset >= c.names.NamePool.used) return std::string_view("", 0);
-  return PoolText(c.names, offset);
+std::string_view PoolNameView(const NameTable& names, std::uint16_t offset) {
+  if (offset >= names.NamePool.used) return std::string_view("", 0);
+  return PoolText(names, offset);
 }
 
 namespace {
@@ -299,24 +285,44 @@ std::uint8_t NameHash(std::string_view name) { return HashOfName(name); }
 
 namespace {
 
-// The first position of the scan below for a name, by the key of its
-// tail: FNV-1a over the bytes from the last to the first, the first byte
-// as stored and the others in lower case.
-constexpr std::uint64_t kHashStart = 0xcbf29ce484222325u;
-constexpr std::uint64_t kHashStep = 0x100000001b3u;
+// A pool's bytes as a lookup reads them: the build-time image's pool or
+// NamePool, `used` bytes long.
+struct PoolView {
+  const std::uint8_t* bytes;
+  std::size_t used;
+};
+
+PoolView ViewOf(const GrowableBuffer& pool) { return PoolView{pool.block.data(), pool.used}; }
+
+// True when the zero-terminated text at a pool position is the name,
+// ignoring letter case; the name holds no zero byte.
+// The zero byte is looked at first: most names of a chain differ in length.
+constexpr bool PoolTextIs(PoolView pool, std::size_t offset, std::string_view name) {
+  if (pool.used - offset < name.size() + 1) return false;
+  const std::uint8_t* text = pool.bytes + offset;
+  if (text[name.size()] != 0) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char a = static_cast<char>(text[i]);
+    if (a != name[i] && common::AsciiLower(a) != common::AsciiLower(name[i])) return false;
+  }
+  return true;
+}
+
+// The first symbol from `at` along a SymbolTable chain whose name is the
+// name, ignoring letter case, or `none`: `next` steps along the chain,
+// `name_of` gives a symbol's NamePool offset.
+template <typename Link, typename Next, typename NameOf>
+constexpr Link FindInChain(PoolView pool, std::string_view name, Link at, Link none, Next next,
+                           NameOf name_of) {
+  for (; at != none; at = next(at)) {
+    if (PoolTextIs(pool, name_of(at), name)) return at;
+  }
+  return none;
+}
+
+// The tail index is keyed by a hash over the bytes from the last to the
+// first, the first byte as stored and the others in lower case.
 constexpr std::size_t kFirstSlots = 8192;  // the vocabulary's 2607 tails, a third full
-
-constexpr std::uint64_t HashStep(std::uint64_t hash, std::uint8_t byte) {
-  return (hash ^ byte) * kHashStep;
-}
-
-// From the tag alone, so a larger table can take the slots over as they are.
-constexpr std::size_t SlotIn(std::size_t slots, std::uint32_t tag) {
-  return static_cast<std::size_t>((tag * 0x9e3779b97f4a7c15u) >> 40) & (slots - 1);
-}
-std::size_t SlotOf(const TailIndex& index, std::uint32_t tag) {
-  return SlotIn(index.slots.size(), tag);
-}
 
 // True when the tails at two pool positions have one key.
 constexpr bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b,
@@ -330,76 +336,43 @@ constexpr bool SameTail(const std::uint8_t* pool, std::size_t a, std::size_t b,
   return true;
 }
 
-// Records a tail unless its key is already there, at a lower offset:
-// `slots` is any table of TailIndex::Slot whose size is a power of two.
+// Records a tail unless its key is already there, at a lower offset.
 template <typename Slots>
-constexpr void AddTailTo(Slots& slots, std::size_t& filled, const std::uint8_t* pool,
-                         std::size_t at, std::size_t length, std::uint64_t hash) {
+constexpr void AddTail(TailIndexIn<Slots>& index, const std::uint8_t* pool, std::size_t at,
+                       std::size_t length, std::uint64_t hash) {
   const auto tag = static_cast<std::uint32_t>(hash);
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t s = SlotIn(slots.size(), tag);; s = (s + 1) & mask) {
-    TailIndex::Slot& slot = slots[s];
-    if (slot.length == 0) {
-      slot =
-          TailIndex::Slot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)};
-      ++filled;
-      return;
-    }
-    if (slot.tag == tag && slot.length == length && SameTail(pool, slot.offset, at, length)) return;
-  }
-}
-
-// Every tail of the names that end between `start` and `used`, in pool
-// order; returns the position after the last such name.
-template <typename Slots>
-constexpr std::size_t AddTailsTo(Slots& slots, std::size_t& filled, const std::uint8_t* pool,
-                                 std::size_t start, std::size_t used) {
-  for (std::size_t end = start; end < used; ++end) {
-    if (pool[end] != 0) continue;
-    std::uint64_t rest = kHashStart;
-    for (std::size_t at = end; at-- > start;) {
-      // A looked-up name's first letter is lowered before it is compared,
-      // so a tail that begins with a capital is never found: not indexed.
-      if (pool[at] < 'A' || pool[at] > 'Z')
-        AddTailTo(slots, filled, pool, at, end - at, HashStep(rest, pool[at]));
-      rest = HashStep(rest, common::AsciiLower(pool[at]));
-    }
-    start = end + 1;
-  }
-  return start;
-}
-
-void ResetTails(TailIndex& index, std::size_t slots) {
-  index.slots.assign(slots, TailIndex::Slot{});
-  index.filled = 0;
-  index.covered = 0;
+  const std::size_t s = index.Probe(tag, [&](const TailSlot& slot) {
+    return slot.tag == tag && slot.length == length && SameTail(pool, slot.offset, at, length);
+  });
+  if (index.slots[s].IsFree())
+    index.Fill(s,
+               TailSlot{tag, static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(length)});
 }
 
 // Brings the index up to the pool's used length: every tail of every name
 // that ends in a zero byte, the names in pool order, so each key keeps its
-// lowest offset. A pool that has shrunk since is indexed afresh.
-void IndexPool(NameTable& names) {
-  TailIndex& index = names.tails;
-  const std::size_t used = names.NamePool.used;
-  if (index.slots.empty() || index.covered > used)
-    ResetTails(index, std::max(index.slots.size(), kFirstSlots));
-  // At most half full; a larger table takes over the keys already there
-  // (each is there once, with its lowest offset).
-  if (2 * (index.filled + used - index.covered) > index.slots.size()) {
-    std::size_t size = index.slots.size();
-    while (2 * used > size) size *= 2;
-    std::vector<TailIndex::Slot> old(size, TailIndex::Slot{});
-    old.swap(index.slots);
-    const std::size_t mask = size - 1;
-    for (const TailIndex::Slot& slot : old) {
-      if (slot.length == 0) continue;
-      std::size_t s = SlotOf(index, slot.tag);
-      while (index.slots[s].length != 0) s = (s + 1) & mask;
-      index.slots[s] = slot;
-    }
+// lowest offset. Each new byte begins at most one new tail; the image's
+// index has room for all (asserted where it is built).
+template <typename Slots>
+constexpr void IndexTails(TailIndexIn<Slots>& index, PoolView pool) {
+  std::size_t start = index.covered;
+  if constexpr (TailIndexIn<Slots>::kGrows) {
+    if (start < pool.used) index.Reserve(pool.used - start);
   }
-  index.covered =
-      AddTailsTo(index.slots, index.filled, names.NamePool.block.data(), index.covered, used);
+  for (std::size_t end = start; end < pool.used; ++end) {
+    if (pool.bytes[end] != 0) continue;
+    std::uint64_t rest = kTextHashStart;
+    for (std::size_t at = end; at-- > start;) {
+      const std::uint8_t byte = pool.bytes[at];
+      // A looked-up name's first letter is lowered before it is compared,
+      // so a tail that begins with a capital is never found: not indexed.
+      if (byte < 'A' || byte > 'Z')
+        AddTail(index, pool.bytes, at, end - at, TextHashStep(rest, byte));
+      rest = TextHashStep(rest, common::AsciiLower(byte));
+    }
+    start = end + 1;
+  }
+  index.covered = start;
 }
 
 // The scan of the pool for the name: the first position that holds the
@@ -408,62 +381,86 @@ void IndexPool(NameTable& names) {
 // longer one. kNoOffset when there is none.
 constexpr std::size_t kNoOffset = ~std::size_t{0};
 
-std::size_t FindInPool(NameTable& names, std::string_view name) {
+template <typename Slots>
+constexpr std::size_t FindInPool(TailIndexIn<Slots>& index, PoolView pool, std::string_view name) {
   if (name.empty()) {
-    const void* zero = std::memchr(names.NamePool.block.data(), 0, names.NamePool.used);
-    return zero ? static_cast<const std::uint8_t*>(zero) - names.NamePool.block.data() : kNoOffset;
+    const std::uint8_t* zero = std::find(pool.bytes, pool.bytes + pool.used, 0);
+    return zero != pool.bytes + pool.used ? static_cast<std::size_t>(zero - pool.bytes) : kNoOffset;
   }
-  IndexPool(names);
-  const std::uint8_t first = static_cast<std::uint8_t>(common::AsciiLower(name[0]));
-  std::uint64_t hash = kHashStart;
-  for (std::size_t i = name.size(); i-- > 1;) {
-    hash = HashStep(hash, static_cast<std::uint8_t>(common::AsciiLower(name[i])));
-  }
-  hash = HashStep(hash, first);
-  const TailIndex& index = names.tails;
-  const auto tag = static_cast<std::uint32_t>(hash);
-  const std::size_t mask = index.slots.size() - 1;
-  for (std::size_t s = SlotOf(index, tag); index.slots[s].length != 0; s = (s + 1) & mask) {
-    const TailIndex::Slot& slot = index.slots[s];
-    if (slot.tag == tag && slot.length == name.size() &&
-        names.NamePool.block[slot.offset] == first && PoolTextIs(names, slot.offset, name)) {
-      return slot.offset;
-    }
-  }
-  return kNoOffset;
+  IndexTails(index, pool);
+  const auto first = static_cast<std::uint8_t>(common::AsciiLower(name[0]));
+  std::uint64_t hash = kTextHashStart;
+  for (std::size_t i = name.size(); i-- > 1;)
+    hash = TextHashStep(hash, static_cast<std::uint8_t>(common::AsciiLower(name[i])));
+  const auto tag = static_cast<std::uint32_t>(TextHashStep(hash, first));
+  const TailSlot& slot = index.slots[index.Probe(tag, [&](const TailSlot& at) {
+    return at.tag == tag && at.length == name.size() && pool.bytes[at.offset] == first &&
+           PoolTextIs(pool, at.offset, name);
+  })];
+  return slot.IsFree() ? kNoOffset : slot.offset;
 }
+
+// Writes a new name: its bytes, the first letter in lower case, and a zero.
+constexpr void StoreName(std::uint8_t* to, std::string_view name) {
+  std::copy(name.begin(), name.end(), to);
+  to[name.size()] = 0;
+  if (!name.empty()) to[0] = static_cast<std::uint8_t>(common::AsciiLower(name[0]));
+}
+
+// Finds a name as FindInPool does, or adds it: `Pool` gives its View() and
+// Store(name), which appends the name as StoreName writes it.
+template <typename Pool, typename Slots>
+constexpr std::uint16_t InternIn(Pool& pool, TailIndexIn<Slots>& index, std::string_view name) {
+  const std::size_t found = FindInPool(index, pool.View(), name);
+  if (found != kNoOffset) return static_cast<std::uint16_t>(found);
+  return pool.Store(name);
+}
+
+// NamePool as InternIn's pool: grows through GrowBuffer.
+struct NamePoolStore {
+  OutOfMemoryHook out_of_memory;
+  GrowableBuffer& pool;
+  PoolView View() const { return ViewOf(pool); }
+  std::uint16_t Store(std::string_view name) {
+    const std::uint16_t offset = pool.used;
+    GrowBuffer(out_of_memory, pool, offset + name.size() + 1);
+    StoreName(pool.block.data() + offset, name);
+    pool.used = static_cast<std::uint16_t>(offset + name.size() + 1);
+    return offset;
+  }
+};
 
 }  // namespace
 
 // Finds a name as the scan of FindInPool does; a new name is added with its
 // first letter in lower case.
-std::uint16_t InternName(Compile& c, std::string_view name) {
-  NameTable& names = c.names;
+std::uint16_t InternName(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name) {
   // Names are C strings: a zero byte ends one.
   name = name.substr(0, name.find('\0'));
-  if (names.NamePool.used == 0) AppendByte(c, names.NamePool, 0);
-  const std::size_t found = FindInPool(names, name);
-  if (found != kNoOffset) return static_cast<std::uint16_t>(found);
-  const std::uint16_t offset = names.NamePool.used;
-  GrowBuffer(c, names.NamePool, offset + name.size() + 1);
-  std::uint8_t* copy = names.NamePool.block.data() + offset;
-  std::memcpy(copy, name.data(), name.size());
-  copy[name.size()] = 0;
-  if (!name.empty()) copy[0] = static_cast<std::uint8_t>(common::AsciiLower(name[0]));
-  names.NamePool.used = static_cast<std::uint16_t>(offset + name.size() + 1);
-  return offset;
+  if (names.NamePool.used == 0) AppendByte(out_of_memory, names.NamePool, 0);
+  // A pool that has shrunk since is indexed afresh.
+  TailIndex& index = names.tails;
+  if (!name.empty() && (index.slots.empty() || index.covered > names.NamePool.used)) {
+    index.Reset(std::max(index.slots.size(), kFirstSlots));
+    index.covered = 0;
+  }
+  NamePoolStore pool{out_of_memory, names.NamePool};
+  return InternIn(pool, index, name);
 }
 
 namespace {
 
 // LookupSymbol, given the name's InternName offset when it is known.
-Symbol* FindOrAddSymbol(Compile& c, std::string_view name, const std::uint16_t* interned) {
-  Symbol*& head = c.names.SymbolTable[NameHash(name)];
-  for (Symbol* symbol = head; symbol != nullptr; symbol = symbol->next) {
-    if (PoolTextIs(c.names, symbol->name, name)) return symbol;
-  }
-  const std::uint16_t offset = interned != nullptr ? *interned : InternName(c, name);
-  Symbol& symbol = c.names.symbols.emplace_back();
+Symbol* FindOrAddSymbol(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name,
+                        const std::uint16_t* interned) {
+  Symbol*& head = names.SymbolTable[NameHash(name)];
+  Symbol* found = FindInChain<Symbol*>(
+      ViewOf(names.NamePool), name, head, nullptr, [](Symbol* s) { return s->next; },
+      [](Symbol* s) { return s->name; });
+  if (found != nullptr) return found;
+  const std::uint16_t offset =
+      interned != nullptr ? *interned : InternName(names, out_of_memory, name);
+  Symbol& symbol = names.symbols.emplace_back();
   symbol.name = offset;
   symbol.next = head;
   head = &symbol;
@@ -472,46 +469,27 @@ Symbol* FindOrAddSymbol(Compile& c, std::string_view name, const std::uint16_t* 
 
 }  // namespace
 
-Symbol* LookupSymbol(Compile& c, std::string_view name) {
-  return FindOrAddSymbol(c, name.substr(0, name.find('\0')), nullptr);
+Symbol* LookupSymbol(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name) {
+  return FindOrAddSymbol(names, out_of_memory, name.substr(0, name.find('\0')), nullptr);
 }
 
-namespace {
-
-std::size_t KnownSlot(const std::vector<NameTable::KnownSymbol>& slots, std::uint16_t offset) {
-  const std::size_t mask = slots.size() - 1;
-  std::size_t s = (offset * 0x9e3779b9u >> 16) & mask;
-  while (slots[s].symbol != nullptr && slots[s].offset != offset) s = (s + 1) & mask;
-  return s;
-}
-
-}  // namespace
-
-Symbol* SymbolAt(Compile& c, std::uint16_t offset) {
-  NameTable& names = c.names;
-  if (names.symbol_at.empty()) names.symbol_at.assign(64, NameTable::KnownSymbol{});
-  std::size_t s = KnownSlot(names.symbol_at, offset);
-  if (names.symbol_at[s].symbol != nullptr) return names.symbol_at[s].symbol;
+Symbol* SymbolAt(NameTable& names, OutOfMemoryHook out_of_memory, std::uint16_t offset) {
+  MixedTable<KnownSymbol>& known = names.symbol_at;
+  if (known.slots.empty()) known.Reset(64);
+  const std::size_t s =
+      known.Probe(offset, [offset](const KnownSymbol& slot) { return slot.offset == offset; });
+  if (!known.slots[s].IsFree()) return known.slots[s].symbol;
   // InternName gave the offset, so it gives it again for the text there:
   // the text has the same key (its first letter is stored in lower case).
-  Symbol* symbol = FindOrAddSymbol(c, PoolNameView(c, offset), &offset);
-  names.symbol_at[s] = NameTable::KnownSymbol{offset, symbol};
-  // At most half full: a larger table takes the entries over.
-  if (2 * ++names.symbols_known > names.symbol_at.size()) {
-    std::vector<NameTable::KnownSymbol> old(2 * names.symbol_at.size(), NameTable::KnownSymbol{});
-    old.swap(names.symbol_at);
-    for (const NameTable::KnownSymbol& known : old) {
-      if (known.symbol != nullptr)
-        names.symbol_at[KnownSlot(names.symbol_at, known.offset)] = known;
-    }
-  }
+  Symbol* symbol = FindOrAddSymbol(names, out_of_memory, PoolNameView(names, offset), &offset);
+  known.Put(s, KnownSymbol{offset, symbol});
   return symbol;
 }
 
-Symbol* NewBinding(Compile& c) { return &c.names.symbols.emplace_back(); }
+Symbol* NewBinding(NameTable& names) { return &names.symbols.emplace_back(); }
 
-Symbol* NewCodeBinding(Compile& c, std::uint16_t code) {
-  Symbol* binding = NewBinding(c);
+Symbol* NewCodeBinding(NameTable& names, std::uint16_t code) {
+  Symbol* binding = NewBinding(names);
   binding->kind = SymbolKind::Code;
   binding->value = code;
   return binding;
@@ -533,93 +511,74 @@ std::uint32_t ExactHash(std::string_view name) {
   for (; i + 8 <= name.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, name.data() + i, 8);
-    hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+    hash = MixHash(hash ^ word);
     hash ^= hash >> 29;
   }
   std::uint64_t rest = 0;
   std::memcpy(&rest, name.data() + i, name.size() - i);
-  hash = (hash ^ rest) * 0x9e3779b97f4a7c15u;
+  hash = MixHash(hash ^ rest);
   return static_cast<std::uint32_t>(hash >> 32);
 }
 
-std::size_t ExactSlot(const ExactNames& exact, std::uint32_t hash) {
-  return (hash * 0x9e3779b9u >> 8) & (exact.slots.size() - 1);
-}
-
 // InternName, answered from ExactNames when these bytes were seen before.
-std::uint16_t InternSeenName(Compile& c, std::string_view name) {
-  ExactNames& exact = c.names.exact;
-  if (exact.slots.empty()) exact.slots.assign(kExactSlots, ExactNames::Slot{});
+std::uint16_t InternSeenName(NameTable& names, OutOfMemoryHook out_of_memory,
+                             std::string_view name) {
+  ExactNames& exact = names.exact;
+  if (exact.slots.empty()) exact.Reset(kExactSlots);
   // Names longer than a pool offset can count are left to InternName.
-  if (name.empty() || name.size() > 0xFFFF) return InternName(c, name);
+  if (name.empty() || name.size() > 0xFFFF) return InternName(names, out_of_memory, name);
   const std::uint32_t hash = ExactHash(name);
-  const std::size_t mask = exact.slots.size() - 1;
-  std::size_t s = ExactSlot(exact, hash);
-  for (; exact.slots[s].length != 0; s = (s + 1) & mask) {
-    const ExactNames::Slot& slot = exact.slots[s];
-    if (slot.hash == hash && slot.length == name.size() &&
-        std::memcmp(exact.bytes.data() + slot.at, name.data(), name.size()) == 0) {
-      return slot.offset;
-    }
-  }
-  const std::uint16_t offset = InternName(c, name);
-  exact.slots[s] = ExactNames::Slot{hash, static_cast<std::uint32_t>(exact.bytes.size()),
-                                    static_cast<std::uint16_t>(name.size()), offset};
+  const std::size_t s = exact.Probe(hash, [&](const ExactSlot& slot) {
+    return slot.hash == hash && slot.length == name.size() &&
+           std::memcmp(exact.bytes.data() + slot.at, name.data(), name.size()) == 0;
+  });
+  if (!exact.slots[s].IsFree()) return exact.slots[s].offset;
+  const std::uint16_t offset = InternName(names, out_of_memory, name);
+  exact.Put(s, ExactSlot{hash, static_cast<std::uint32_t>(exact.bytes.size()),
+                         static_cast<std::uint16_t>(name.size()), offset});
   exact.bytes.append(name);
-  // At most half full: a larger table takes the slots over.
-  if (2 * ++exact.filled > exact.slots.size()) {
-    std::vector<ExactNames::Slot> old(2 * exact.slots.size(), ExactNames::Slot{});
-    old.swap(exact.slots);
-    const std::size_t larger = exact.slots.size() - 1;
-    for (const ExactNames::Slot& slot : old) {
-      if (slot.length == 0) continue;
-      std::size_t t = ExactSlot(exact, slot.hash);
-      while (exact.slots[t].length != 0) t = (t + 1) & larger;
-      exact.slots[t] = slot;
-    }
-  }
   return offset;
 }
 
 }  // namespace
 
-std::uint16_t PushName(Compile& c, std::string_view name) {
-  GrowableBuffer& stack = c.names.NameStack;
-  GrowBuffer(c, stack, stack.used + 2);
-  const std::uint16_t offset = InternSeenName(c, name);
+std::uint16_t PushName(NameTable& names, OutOfMemoryHook out_of_memory, std::string_view name) {
+  GrowableBuffer& stack = names.NameStack;
+  GrowBuffer(out_of_memory, stack, stack.used + 2);
+  const std::uint16_t offset = InternSeenName(names, out_of_memory, name);
   stack.block[stack.used] = static_cast<std::uint8_t>(offset & 0xFF);
   stack.block[stack.used + 1] = static_cast<std::uint8_t>(offset >> 8);
   stack.used = static_cast<std::uint16_t>(stack.used + 2);
   return offset;
 }
 
-std::uint16_t PopName(Compile& c) {
-  GrowableBuffer& stack = c.names.NameStack;
+std::uint16_t PopName(NameTable& names) {
+  GrowableBuffer& stack = names.NameStack;
   if (stack.used < 2) return 0;
   stack.used = static_cast<std::uint16_t>(stack.used - 2);
   return static_cast<std::uint16_t>(stack.block[stack.used] | stack.block[stack.used + 1] << 8);
 }
 
-std::uint16_t AppendCode(Compile& c, const std::uint8_t* bytes, std::size_t count) {
-  const std::uint16_t offset = c.names.CodeStore.used;
-  AppendBytes(c, c.names.CodeStore, bytes, count);
+std::uint16_t AppendCode(NameTable& names, OutOfMemoryHook out_of_memory, const std::uint8_t* bytes,
+                         std::size_t count) {
+  const std::uint16_t offset = names.CodeStore.used;
+  AppendBytes(out_of_memory, names.CodeStore, bytes, count);
   return offset;
 }
 
-void InitNameTablePlain(Compile& c) {
-  NameTable& names = c.names;
+void InitNameTablePlain(NameTable& names, OutOfMemoryHook out_of_memory) {
   ResetBuffer(names.CodeStore, kCodeStoreSize);
   ResetBuffer(names.NamePool, kNamePoolSize);
   names.NamePool.used = 1;  // byte 0 is the empty name
   ResetBuffer(names.NameStack, 2 * kNameStackEntries);
   names.SymbolTable.fill(nullptr);
   names.symbols.clear();
-  names.symbol_at.clear();
-  names.symbols_known = 0;
+  names.symbol_at = {};
   names.exact = ExactNames{};
-  ResetTails(names.tails, kFirstSlots);
+  names.tails.Reset(kFirstSlots);
+  names.tails.covered = 0;
   for (std::size_t row = 0; row < kCommandTable.size(); ++row) {
-    Symbol* symbol = LookupSymbol(c, kCommandTable[row].name);
+    Symbol* symbol = LookupSymbol(names, out_of_memory, kCommandTable[row].name);
     symbol->kind = kCommandTable[row].kind;
     symbol->value = static_cast<std::uint16_t>(row);
   }
@@ -628,57 +587,31 @@ void InitNameTablePlain(Compile& c) {
 namespace {
 
 // What InitNameTablePlain leaves in the pool, the tail index and the
-// symbols, worked out when the compiler is built, the same way: each
-// name is looked for in its chain, then through the tail index (brought
-// up to the pool's end first), and stored when new. A symbol's chain link
-// is its position among the symbols, -1 for none.
+// symbols, worked out when the compiler is built by the same lookups:
+// each name is looked for in its chain, then interned. A symbol's chain
+// link is its position among the symbols, -1 for none.
 constexpr std::size_t kImagePoolBytes = 4096;
 
 struct BuiltinImage {
   std::array<std::uint8_t, kImagePoolBytes> pool{};
   std::size_t used = 1;  // byte 0 is the empty name
   std::size_t capacity = kNamePoolSize;
-  std::array<TailIndex::Slot, kFirstSlots> tails{};
-  std::size_t filled = 0;
-  std::size_t covered = 0;
+  TailIndexIn<std::array<TailSlot, kFirstSlots>> tails{};
   std::size_t symbols = 0;
   std::array<std::uint16_t, kCommandCount> names{};
   std::array<std::int16_t, kCommandCount> next{};
   std::array<std::int16_t, kSymbolChains> heads{};
+
+  // InternIn's pool, grown as GrowBuffer grows NamePool.
+  constexpr PoolView View() const { return PoolView{pool.data(), used}; }
+  constexpr std::uint16_t Store(std::string_view name) {
+    const std::size_t offset = used;
+    used = offset + name.size() + 1;
+    capacity = GrownCapacity(capacity, used);
+    StoreName(pool.data() + offset, name);
+    return static_cast<std::uint16_t>(offset);
+  }
 };
-
-constexpr bool ImageTextIs(const BuiltinImage& m, std::size_t offset, std::string_view name) {
-  if (m.used - offset < name.size() + 1 || m.pool[offset + name.size()] != 0) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (common::AsciiLower(static_cast<char>(m.pool[offset + i])) != common::AsciiLower(name[i]))
-      return false;
-  }
-  return true;
-}
-
-constexpr std::uint16_t ImageIntern(BuiltinImage& m, std::string_view name) {
-  m.covered = AddTailsTo(m.tails, m.filled, m.pool.data(), m.covered, m.used);
-  const auto first = static_cast<std::uint8_t>(common::AsciiLower(name[0]));
-  std::uint64_t hash = kHashStart;
-  for (std::size_t i = name.size(); i-- > 1;)
-    hash = HashStep(hash, static_cast<std::uint8_t>(common::AsciiLower(name[i])));
-  const auto tag = static_cast<std::uint32_t>(HashStep(hash, first));
-  for (std::size_t s = SlotIn(m.tails.size(), tag); m.tails[s].length != 0;
-       s = (s + 1) & (m.tails.size() - 1)) {
-    const TailIndex::Slot& slot = m.tails[s];
-    if (slot.tag == tag && slot.length == name.size() && m.pool[slot.offset] == first &&
-        ImageTextIs(m, slot.offset, name))
-      return slot.offset;
-  }
-  const std::size_t offset = m.used;
-  const std::size_t needed = offset + name.size() + 1;
-  if (m.capacity < needed) m.capacity = std::min(m.capacity + needed, kBufferLimit);
-  for (std::size_t i = 0; i < name.size(); ++i)
-    m.pool[offset + i] = static_cast<std::uint8_t>(name[i]);
-  m.pool[offset] = first;
-  m.used = needed;
-  return static_cast<std::uint16_t>(offset);
-}
 
 constexpr BuiltinImage BuildBuiltinImage() {
   BuiltinImage m;
@@ -686,11 +619,11 @@ constexpr BuiltinImage BuildBuiltinImage() {
   for (const CommandRow& row : kCommandRows) {
     const std::string_view name = row.name;
     std::int16_t& head = m.heads[HashOfName(name)];
-    bool known = false;
-    for (std::int16_t at = head; at >= 0 && !known; at = m.next[at])
-      known = ImageTextIs(m, m.names[at], name);
-    if (known) continue;
-    m.names[m.symbols] = ImageIntern(m, name);
+    const std::int16_t known = FindInChain<std::int16_t>(
+        m.View(), name, head, -1, [&m](std::int16_t at) { return m.next[at]; },
+        [&m](std::int16_t at) { return m.names[at]; });
+    if (known >= 0) continue;
+    m.names[m.symbols] = InternIn(m, m.tails, name);
     m.next[m.symbols] = head;
     head = static_cast<std::int16_t>(m.symbols++);
   }
@@ -702,12 +635,12 @@ constexpr BuiltinImage kBuiltinImage = BuildBuiltinImage();
 // index never grew past its first size.
 static_assert(kBuiltinImage.symbols == kCommandCount);
 static_assert(2 * kBuiltinImage.used <= kFirstSlots);
+static_assert(2 * kBuiltinImage.tails.filled <= kFirstSlots);
 
 }  // namespace
 
-void InitNameTable(Compile& c) {
+void InitNameTable(NameTable& names) {
   const BuiltinImage& m = kBuiltinImage;
-  NameTable& names = c.names;
   ResetBuffer(names.CodeStore, kCodeStoreSize);
   ResetBuffer(names.NameStack, 2 * kNameStackEntries);
   GrowableBuffer& pool = names.NamePool;
@@ -718,9 +651,9 @@ void InitNameTable(Compile& c) {
   pool.block.resize(m.capacity);
   pool.used = static_cast<std::uint16_t>(m.used);
   pool.capacity = static_cast<std::uint16_t>(m.capacity);
-  names.tails.slots.assign(m.tails.begin(), m.tails.end());
-  names.tails.filled = m.filled;
-  names.tails.covered = m.covered;
+  names.tails.slots.assign(m.tails.slots.begin(), m.tails.slots.end());
+  names.tails.filled = m.tails.filled;
+  names.tails.covered = m.tails.covered;
   names.symbols.clear();
   for (std::size_t row = 0; row < kCommandCount; ++row) {
     names.symbols.push_back(
@@ -731,8 +664,7 @@ void InitNameTable(Compile& c) {
   }
   for (std::size_t chain = 0; chain < kSymbolChains; ++chain)
     names.SymbolTable[chain] = m.heads[chain] < 0 ? nullptr : &names.symbols[m.heads[chain]];
-  names.symbol_at.clear();
-  names.symbols_known = 0;
+  names.symbol_at = {};
   names.exact = ExactNames{};
 }
 

@@ -18,15 +18,15 @@ ParseTables Load() {
   ParseTables t;
   t.state_count = kStateCount;
   t.AccessingSymbol = AsVector(kAccessingSymbol);
-  t.ShiftStart = AsVector(kShiftStart);
+  t.shift_start = AsVector(kShiftStart);
   t.ShiftTargets = AsVector(kShiftTargets);
-  t.GotoStart = AsVector(kGotoStart);
+  t.goto_start = AsVector(kGotoStart);
   t.GotoTargets = AsVector(kGotoTargets);
   t.DefaultReduction = AsVector(kDefaultReduction);
-  t.ShiftOn = AsVector(kShiftOn);
-  t.GotoOn = AsVector(kGotoOn);
-  t.StateClass = AsVector(kStateClass);
-  t.ReductionGrowth = kReductionGrowth;
+  t.shift_on = AsVector(kShiftOn);
+  t.goto_on = AsVector(kGotoOn);
+  t.state_class = AsVector(kStateClass);
+  t.reduction_growth = kReductionGrowth;
   for (int i = 0; i < kRuleCount; ++i) {
     t.RuleLength[i] = kRuleLength[i];
     t.RuleLhs[i] = kRuleLhs[i];

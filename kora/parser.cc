@@ -21,7 +21,7 @@ namespace {
 void RunLoggedActions(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
-  for (int i = 1; i <= p.LogEnd; ++i) {
+  for (int i = 1; i <= p.log_end; ++i) {
     int action = t.RuleAction[p.ReductionLog[i].rule];
     if (action < 0) continue;
     if (p.trace != nullptr) {
@@ -39,13 +39,13 @@ bool TryShift(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
   const int target =
-      t.ShiftOn[static_cast<std::size_t>(p.CurrentState * kTerminalCount + p.Lookahead)];
+      t.shift_on[static_cast<std::size_t>(p.CurrentState * kTerminalCount + p.Lookahead)];
   if (target < 0) return false;
-  if (p.Reporting && p.LogEnd != 0) RunLoggedActions(c);
+  if (p.Reporting && p.log_end != 0) RunLoggedActions(c);
   p.ShiftedToken = c.lexer.CurrentToken;
-  p.LogEnd = 0;
-  if (p.Top == kStackLimit) ParserStackOverflow(c);
-  p.ParseStack[++p.Top] = p.CurrentState;
+  p.log_end = 0;
+  if (p.top == kStackLimit) ParserStackOverflow(c);
+  p.ParseStack[++p.top] = p.CurrentState;
   p.CurrentState = target;
   return true;
 }
@@ -57,13 +57,13 @@ bool TryReduce(Compile& c) {
   p.PendingRule = t.DefaultReduction[p.CurrentState];
   if (p.PendingRule <= 0) return false;
   int rule = p.PendingRule;
-  if (p.Top == kStackLimit) ParserStackOverflow(c);
-  ++p.Top;
-  p.ReductionLog[++p.LogEnd] = Parser::LogEntry{rule, p.ParseStack[p.Top]};
-  p.ParseStack[p.Top] = p.CurrentState;
-  p.Top -= t.RuleLength[rule];
-  const int from = p.ParseStack[p.Top];
-  p.CurrentState = t.GotoOn[static_cast<std::size_t>(from * kNonterminalCount + t.RuleLhs[rule])];
+  if (p.top == kStackLimit) ParserStackOverflow(c);
+  ++p.top;
+  p.ReductionLog[++p.log_end] = Parser::LogEntry{rule, p.ParseStack[p.top]};
+  p.ParseStack[p.top] = p.CurrentState;
+  p.top -= t.RuleLength[rule];
+  const int from = p.ParseStack[p.top];
+  p.CurrentState = t.goto_on[static_cast<std::size_t>(from * kNonterminalCount + t.RuleLhs[rule])];
   return true;
 }
 
@@ -78,38 +78,26 @@ std::string_view ShiftedText(const Compile& c) {
 
 void ReadLookahead(Compile& c) { c.parser.Lookahead = NextTerminal(c); }
 
-void SetLookahead(Compile& c, int terminal) { c.parser.Lookahead = terminal; }
-
-void BeginTrials(Compile& c) { c.parser.Reporting = false; }
-
-void EndTrials(Compile& c, Span shifted) {
-  Parser& p = c.parser;
-  p.LogEnd = 0;
-  p.ShiftedToken = shifted;
-  p.Reporting = true;
-}
-
 void UndoLoggedReductions(Compile& c, void (*visit)(Compile&, int state)) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
-  if (p.LogEnd == 0) return;
+  if (p.log_end == 0) return;
   int state = p.CurrentState;
-  ++p.Top;
-  for (int i = p.LogEnd; i >= 1; --i) {
+  ++p.top;
+  for (int i = p.log_end; i >= 1; --i) {
     const Parser::LogEntry& entry = p.ReductionLog[i];
-    p.Top += t.RuleLength[entry.rule] - 1;
-    state = p.ParseStack[p.Top];
+    p.top += t.RuleLength[entry.rule] - 1;
+    state = p.ParseStack[p.top];
     visit(c, state);
-    p.ParseStack[p.Top] = entry.saved_slot;
+    p.ParseStack[p.top] = entry.saved_slot;
   }
-  --p.Top;
+  --p.top;
   p.CurrentState = state;
 }
 
-void RestoreParser(Compile& c, int state, int top, const int* stack) {
-  Parser& p = c.parser;
+void RestoreParser(Parser& p, int state, int top, const int* stack) {
   p.CurrentState = state;
-  p.Top = top;
+  p.top = top;
   std::memcpy(p.ParseStack, stack, static_cast<std::size_t>(top + 1) * sizeof *stack);
 }
 
@@ -129,8 +117,8 @@ int ParseScript(Compile& c) {
   Parser& p = c.parser;
   p.CurrentState = 0;
   p.Reporting = true;
-  p.LogEnd = 0;
-  p.Top = 0;
+  p.log_end = 0;
+  p.top = 0;
   ReadLookahead(c);
   for (;;) {
     if (TryShift(c)) {

@@ -23,14 +23,14 @@ inline constexpr int kStackSlots = kStackLimit + 2;
 struct Parser {
   int CurrentState = 0;
   int ParseStack[kStackSlots] = {};
-  int Top = 0;
+  int top = 0;
   int Lookahead = 0;
   struct LogEntry {
     int rule;
     int saved_slot;
   };
   LogEntry ReductionLog[kStackSlots] = {};
-  int LogEnd = 0;  // index of the last entry; 0 when empty
+  int log_end = 0;  // index of the last entry; 0 when empty
   int PendingRule = -1;
   bool Reporting = true;
   Span ShiftedToken;
@@ -48,7 +48,7 @@ int ParseScript(Compile& c);
 
 // Reads the next terminal as the look-ahead.
 void ReadLookahead(Compile& c);
-void SetLookahead(Compile& c, int terminal);
+inline void SetLookahead(Parser& p, int terminal) { p.Lookahead = terminal; }
 
 // Parses on from the look-ahead: the number of shifts made, up to `limit`,
 // plus one when the parse reaches acceptance first. The repair's trial.
@@ -56,8 +56,12 @@ int TrialShifts(Compile& c, int limit);
 
 // Trial parses report nothing and run no actions; their end restores the
 // last shifted token and forgets the reductions they logged.
-void BeginTrials(Compile& c);
-void EndTrials(Compile& c, Span shifted);
+inline void BeginTrials(Parser& p) { p.Reporting = false; }
+inline void EndTrials(Parser& p, Span shifted) {
+  p.log_end = 0;
+  p.ShiftedToken = shifted;
+  p.Reporting = true;
+}
 
 // Undoes the reductions logged since the last shift, newest first, calling
 // `visit` with each state that comes back on top; the parser is left in the
@@ -65,6 +69,6 @@ void EndTrials(Compile& c, Span shifted);
 void UndoLoggedReductions(Compile& c, void (*visit)(Compile&, int state));
 
 // Puts the parser in a state with a stack of `top + 1` slots.
-void RestoreParser(Compile& c, int state, int top, const int* stack);
+void RestoreParser(Parser& p, int state, int top, const int* stack);
 
 }  // namespace kora

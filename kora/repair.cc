@@ -32,7 +32,7 @@ struct Scores {
 
 void AddShiftableTerminals(Compile& c, int state) {
   const ParseTables& t = Tables();
-  for (int i = t.ShiftStart[state]; i < t.ShiftStart[state + 1]; ++i) {
+  for (int i = t.shift_start[state]; i < t.shift_start[state + 1]; ++i) {
     c.repair.ExpectedTerminals[t.AccessingSymbol[t.ShiftTargets[i]]] = true;
   }
 }
@@ -46,14 +46,14 @@ void SaveParserState(Compile& c) {
   AddShiftableTerminals(c, c.parser.CurrentState);
   UndoLoggedReductions(c, AddShiftableTerminals);
   const Parser& p = c.parser;
-  r.SavedTop = p.Top;
+  r.SavedTop = p.top;
   r.SavedState = p.CurrentState;
   for (int i = 0; i <= r.SavedTop; ++i) r.StackSnapshot[i] = p.ParseStack[i];
 }
 
 void RestoreParserState(Compile& c) {
   const Repair& r = c.repair;
-  RestoreParser(c, r.SavedState, r.SavedTop, r.StackSnapshot);
+  RestoreParser(c.parser, r.SavedState, r.SavedTop, r.StackSnapshot);
 }
 
 int CountTrialShifts(Compile& c) { return TrialShifts(c, c.repair.TrialLength); }
@@ -65,8 +65,8 @@ TrialResult TryTerminals(Compile& c, std::uint32_t resume, int bias) {
   for (auto& score : r.TrialScore) score = 0;
   for (int terminal = 0; terminal < kTerminalCount; ++terminal) {
     if (!r.ExpectedTerminals[terminal]) continue;
-    SetLookahead(c, terminal);
-    ResumeScanAt(c, resume);
+    SetLookahead(c.parser, terminal);
+    ResumeScanAt(c.lexer, resume);
     r.TrialScore[terminal] = bias + CountTrialShifts(c);
     RestoreParserState(c);
   }
@@ -79,7 +79,7 @@ TrialResult TryTerminals(Compile& c, std::uint32_t resume, int bias) {
 
 // Skips the offending token: the score of going on with the one after it.
 int TryDeletion(Compile& c, std::uint32_t resume, int bias) {
-  ResumeScanAt(c, resume);
+  ResumeScanAt(c.lexer, resume);
   ReadLookahead(c);
   int score = bias + CountTrialShifts(c);
   RestoreParserState(c);
@@ -132,7 +132,7 @@ int TerminalAt(Compile& c, Stream& s, int k) {
   Upcoming& u = *s.terms;
   const int at = k + s.offset;
   while (u.count <= at) {
-    ResumeScanAt(c, u.next);
+    ResumeScanAt(c.lexer, u.next);
     u.terminal[u.count] = NextTerminal(c);
     u.next = u.end[u.count] = c.lexer.CurrentToken.end;
     ++u.count;
@@ -191,7 +191,7 @@ void Reduce(FastSearch& f, StackView& v, int rule) {
     f.low = std::min(f.low, v.base_top);
     from = f.base[v.base_top];
   }
-  v.state = f.t.GotoOn[static_cast<std::size_t>(from * kNonterminalCount + f.t.RuleLhs[rule])];
+  v.state = f.t.goto_on[static_cast<std::size_t>(from * kNonterminalCount + f.t.RuleLhs[rule])];
 }
 
 void FollowChain(FastSearch& f, int saved_state, int saved_top) {
@@ -211,7 +211,7 @@ void FollowChain(FastSearch& f, int saved_state, int saved_top) {
   std::fill(std::begin(f.first_step), std::end(f.first_step), -1);
   for (int i = 0; i < f.chain_length; ++i) {
     const int s = f.chain[i].state;
-    for (int k = f.t.ShiftStart[s]; k < f.t.ShiftStart[s + 1]; ++k) {
+    for (int k = f.t.shift_start[s]; k < f.t.shift_start[s + 1]; ++k) {
       const int to = f.t.ShiftTargets[k];
       const int terminal = f.t.AccessingSymbol[to];
       if (f.first_step[terminal] >= 0) continue;
@@ -231,7 +231,7 @@ int RunTrial(FastSearch& f, const ChainStep& from, int lookahead, Stream& stream
   std::copy(from.own, from.own + from.count, v.own);
   int count = 0;
   for (;;) {
-    const int to = f.t.ShiftOn[static_cast<std::size_t>(v.state * kTerminalCount + lookahead)];
+    const int to = f.t.shift_on[static_cast<std::size_t>(v.state * kTerminalCount + lookahead)];
     if (to >= 0) {
       v.own[v.count++] = v.state;
       v.state = to;
@@ -260,7 +260,7 @@ TrialResult TryTerminalsFast(FastSearch& f, Stream& stream, int bias) {
     if (step < 0) continue;
     // Later terminals can only tie with a trial that reached the limit.
     if (best.score == bias + f.limit) break;
-    const int state_class = f.t.StateClass[f.target[terminal]];
+    const int state_class = f.t.state_class[f.target[terminal]];
     int score = -1;
     for (int g = 0; g < group_count; ++g) {
       if (groups[g].step == step && groups[g].state_class == state_class) score = groups[g].score;
@@ -280,12 +280,12 @@ bool FastSearchApplies(const Compile& c) {
   const ParseTables& t = Tables();
   const Parser& p = c.parser;
   const int limit = c.repair.TrialLength;
-  if (c.repair.PlainSearch || t.ReductionGrowth < 0 || t.ReductionGrowth + 1 > kChainSlots)
+  if (c.repair.plain_search || t.reduction_growth < 0 || t.reduction_growth + 1 > kChainSlots)
     return false;
-  if (limit < 1 || limit > kTrialLength || p.LogEnd + 1 >= kMaxChain) return false;
-  int top = p.Top;
-  for (int i = 1; i <= p.LogEnd; ++i) top += t.RuleLength[p.ReductionLog[i].rule] - 1;
-  return top + (limit + 1) * (t.ReductionGrowth + 1) < kStackLimit;
+  if (limit < 1 || limit > kTrialLength || p.log_end + 1 >= kMaxChain) return false;
+  int top = p.top;
+  for (int i = 1; i <= p.log_end; ++i) top += t.RuleLength[p.ReductionLog[i].rule] - 1;
+  return top + (limit + 1) * (t.reduction_growth + 1) < kStackLimit;
 }
 
 void NoVisit(Compile&, int) {}
@@ -330,7 +330,7 @@ RepairDecision Choose(const Scores& scores);
 RepairDecision FastDecision(Compile& c) {
   Repair& r = c.repair;
   UndoLoggedReductions(c, NoVisit);
-  r.SavedTop = c.parser.Top;
+  r.SavedTop = c.parser.top;
   r.SavedState = c.parser.CurrentState;
 
   FastSearch f(c, r.TrialLength);
@@ -401,12 +401,12 @@ bool Apply(Compile& c, const RepairDecision& decision) {
       ReportError(c, kUnexpectedEndOfFile, nullptr, r.SavedToken);
       return false;
     case RepairKind::kInsertion:
-      SetLookahead(c, decision.terminal);
-      ResumeScanAt(c, r.SavedToken.start);
+      SetLookahead(c.parser, decision.terminal);
+      ResumeScanAt(c.lexer, r.SavedToken.start);
       ReportError(c, kExpected, kTerminalNames[decision.terminal], r.SavedToken);
       return true;
     case RepairKind::kReplacement:
-      SetLookahead(c, decision.terminal);
+      SetLookahead(c.parser, decision.terminal);
       ReportError(c, kExpected, kTerminalNames[decision.terminal], r.SavedToken);
       return true;
     case RepairKind::kDeletion:
@@ -424,11 +424,11 @@ bool RepairSyntaxError(Compile& c) {
   r.SavedToken = c.lexer.CurrentToken;
   r.SavedLine = c.lexer.LineNumber;
   r.SavedShifted = c.parser.ShiftedToken;
-  BeginTrials(c);
+  BeginTrials(c.parser);
 
   RepairDecision decision = FastSearchApplies(c) ? FastDecision(c) : Choose(PlainSearch(c));
-  EndTrials(c, r.SavedShifted);
-  RewindLexer(c, r.SavedToken, r.SavedLine);
+  EndTrials(c.parser, r.SavedShifted);
+  RewindLexer(c.lexer, r.SavedToken, r.SavedLine);
   if (r.decisions != nullptr) r.decisions->push_back(decision);
   return Apply(c, decision);
 }

@@ -66,9 +66,9 @@ struct Repair {
   bool ExpectedTerminals[kTerminalCount] = {};
   std::int32_t TrialScore[kTerminalCount] = {};
   std::int32_t TrialLength = kTrialLength;
-  // Runs every trial in order on copies of the stack, as the algorithm is
-  // written, instead of the fast search that must decide as it does.
-  bool PlainSearch = false;
+  // Runs every trial in order, each on a copy of the stack, instead of the
+  // fast search (which must decide as this plain search does).
+  bool plain_search = false;
   // When set, each repair's decision is appended (tests).
   std::vector<RepairDecision>* decisions = nullptr;
   // The fast search's last decisions, replaced oldest first.

@@ -41,18 +41,18 @@ int main(int argc, char** argv) {
   std::fprintf(out, "// Written by kora_tablegen from the grammar; not to be edited.\n");
   std::fprintf(out, "const int kStateCount = %d;\n", t.state_count);
   PutArray(out, "kAccessingSymbol", t.AccessingSymbol);
-  PutArray(out, "kShiftStart", t.ShiftStart);
+  PutArray(out, "kShiftStart", t.shift_start);
   PutArray(out, "kShiftTargets", t.ShiftTargets);
-  PutArray(out, "kGotoStart", t.GotoStart);
+  PutArray(out, "kGotoStart", t.goto_start);
   PutArray(out, "kGotoTargets", t.GotoTargets);
   PutArray(out, "kDefaultReduction", t.DefaultReduction);
-  PutArray(out, "kShiftOn", t.ShiftOn);
-  PutArray(out, "kGotoOn", t.GotoOn);
+  PutArray(out, "kShiftOn", t.shift_on);
+  PutArray(out, "kGotoOn", t.goto_on);
   PutArray(out, "kRuleLength", t.RuleLength, kora::kRuleCount);
   PutArray(out, "kRuleLhs", t.RuleLhs, kora::kRuleCount);
   PutArray(out, "kRuleAction", t.RuleAction, kora::kRuleCount);
-  PutArray(out, "kStateClass", t.StateClass);
-  std::fprintf(out, "const int kReductionGrowth = %d;\n", t.ReductionGrowth);
+  PutArray(out, "kStateClass", t.state_class);
+  std::fprintf(out, "const int kReductionGrowth = %d;\n", t.reduction_growth);
   bool ok = std::fclose(out) == 0;
   if (!ok || std::rename(temp.c_str(), argv[1]) != 0) {
     std::perror(argv[1]);

@@ -10,6 +10,7 @@
 #include "diagnostics.h"
 #include "driver.h"
 #include "format/krb_layout.h"
+#include "hash_table.h"
 
 namespace kora {
 
@@ -30,43 +31,42 @@ std::size_t StoredCodeLength(const GrowableBuffer& store, std::uint16_t offset) 
   return CodeLength(store.block.data() + offset, store.used - offset);
 }
 
-// The code offset of each binding, by the binding's address: open
-// addressing in a table at least twice as large as the bindings.
+// The code offset of each binding, by the binding's address, in a table
+// at least twice as large as the bindings.
+struct CodeOffset {
+  const Symbol* binding = nullptr;
+  std::size_t offset = 0;
+  constexpr bool IsFree() const { return binding == nullptr; }
+  std::uint64_t Hash() const { return reinterpret_cast<std::uintptr_t>(binding); }
+};
 class CodeOffsets {
  public:
   explicit CodeOffsets(std::size_t count) {
     std::size_t size = 16;
     while (size < 2 * count) size *= 2;
-    slots_.assign(size, Slot{});
+    table_.Reset(size);
   }
   // False when the binding is there already.
   bool Add(const Symbol* binding, std::size_t offset) {
-    Slot& slot = SlotOf(binding);
-    if (slot.binding != nullptr) return false;
-    slot = Slot{binding, offset};
+    const std::size_t s = SlotOf(binding);
+    if (!table_.slots[s].IsFree()) return false;
+    table_.Put(s, CodeOffset{binding, offset});
     return true;
   }
-  std::size_t Find(const Symbol* binding) { return SlotOf(binding).offset; }
+  std::size_t Find(const Symbol* binding) const { return table_.slots[SlotOf(binding)].offset; }
 
  private:
-  struct Slot {
-    const Symbol* binding = nullptr;
-    std::size_t offset = 0;
-  };
-  Slot& SlotOf(const Symbol* binding) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t s = (reinterpret_cast<std::uintptr_t>(binding) * 0x9e3779b97f4a7c15u >> 32) & mask;
-    while (slots_[s].binding != nullptr && slots_[s].binding != binding) s = (s + 1) & mask;
-    return slots_[s];
+  std::size_t SlotOf(const Symbol* binding) const {
+    return table_.Probe(reinterpret_cast<std::uintptr_t>(binding),
+                        [binding](const CodeOffset& slot) { return slot.binding == binding; });
   }
-  std::vector<Slot> slots_;
+  MixedTable<CodeOffset> table_;
 };
 
 }  // namespace
 
-bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image) {
-  const KeyState& k = c.keys;
-  const GrowableBuffer& store = c.names.CodeStore;
+bool BuildConfigImage(const KeyState& k, const GrowableBuffer& store,
+                      std::vector<std::uint8_t>& image) {
   const std::size_t tables = k.LastTableNumber + 1u;
   const std::size_t code_start = kHeaderSize + kDirectoryEntrySize * tables;
 
@@ -144,9 +144,9 @@ const char* WriteConfigFile(Compile& c) {
     return nullptr;
   }
   std::vector<std::uint8_t> image;
-  if (!BuildConfigImage(c, image)) {
+  if (!BuildConfigImage(c.keys, c.names.CodeStore, image)) {
     RunOutputStep(c, {});
-    return FormatMessage(c, kImageTooLarge);
+    return FormatMessage(c.diagnostics, kImageTooLarge);
   }
   return RunOutputStep(c, image);
 }

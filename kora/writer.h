@@ -9,9 +9,12 @@
 namespace kora {
 
 struct Compile;
+struct GrowableBuffer;
+struct KeyState;
 
-// Lays the key tables and the code they reach out as the file's image;
-// false when the code area or the image would pass its limit.
-bool BuildConfigImage(const Compile& c, std::vector<std::uint8_t>& image);
+// Lays the key tables and the code they reach in CodeStore out as the
+// file's image; false when the code area or the image would pass its limit.
+bool BuildConfigImage(const KeyState& keys, const GrowableBuffer& code_store,
+                      std::vector<std::uint8_t>& image);
 
 }  // namespace kora

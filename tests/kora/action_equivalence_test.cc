@@ -58,7 +58,7 @@ std::vector<std::string> MixedNames(std::mt19937& rng, int count) {
 
 std::unique_ptr<Compile> NewNameTable() {
   auto c = std::make_unique<Compile>();
-  InitNameTable(*c);
+  InitNameTable(c->names);
   return c;
 }
 
@@ -74,8 +74,10 @@ TEST(ActionEquivalence, PushNameGivesInternNamesOffsets) {
     auto interned = NewNameTable();
     // Enough names to make both tables grow.
     for (const std::string& name : MixedNames(rng, 1500)) {
-      ASSERT_EQ(InternName(*interned, name), PushName(*pushed, name)) << name;
-      PopName(*pushed);
+      ASSERT_EQ(InternName(interned->names, OutOfMemoryStop(*interned), name),
+                PushName(pushed->names, OutOfMemoryStop(*pushed), name))
+          << name;
+      PopName(pushed->names);
     }
     EXPECT_EQ(PoolBytes(*interned), PoolBytes(*pushed));
   }
@@ -95,11 +97,13 @@ TEST(ActionEquivalence, SymbolAtIsLookupSymbolOfThePooledName) {
     auto remembered = NewNameTable();
     auto looked_up = NewNameTable();
     for (const std::string& name : MixedNames(rng, 600)) {
-      const std::uint16_t a = PushName(*remembered, name);
-      const std::uint16_t b = PushName(*looked_up, name);
+      const std::uint16_t a = PushName(remembered->names, OutOfMemoryStop(*remembered), name);
+      const std::uint16_t b = PushName(looked_up->names, OutOfMemoryStop(*looked_up), name);
       ASSERT_EQ(a, b);
-      Symbol* s = SymbolAt(*remembered, PopName(*remembered));
-      Symbol* t = LookupSymbol(*looked_up, PoolName(*looked_up, PopName(*looked_up)));
+      Symbol* s =
+          SymbolAt(remembered->names, OutOfMemoryStop(*remembered), PopName(remembered->names));
+      Symbol* t = LookupSymbol(looked_up->names, OutOfMemoryStop(*looked_up),
+                               PoolName(looked_up->names, PopName(looked_up->names)));
       ASSERT_EQ(SymbolIndex(*looked_up, t), SymbolIndex(*remembered, s)) << name;
       // Defining a name changes its symbol, not which symbol it is.
       if (rng() % 4 == 0) {
@@ -107,8 +111,8 @@ TEST(ActionEquivalence, SymbolAtIsLookupSymbolOfThePooledName) {
         DefineCode(*t, static_cast<std::uint16_t>(round));
       }
       if (rng() % 8 == 0) {
-        NewBinding(*remembered);
-        NewBinding(*looked_up);
+        NewBinding(remembered->names);
+        NewBinding(looked_up->names);
       }
     }
     ASSERT_EQ(looked_up->names.symbols.size(), remembered->names.symbols.size());

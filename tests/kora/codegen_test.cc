@@ -62,7 +62,7 @@ TEST(ByteCode, OfCallsParametersAndMacros) {
 TEST(ByteCode, MacroIsStoredWithItsEndByteAndUnusedOnesStayOutOfKeys) {
   Compile c;
   ASSERT_EQ(0, ParseText(c, "MACRO twice CursorUp; CursorUp END;")) << Printed(c);
-  const Symbol& macro = *LookupSymbol(c, "TWICE");
+  const Symbol& macro = *LookupSymbol(c.names, OutOfMemoryStop(c), "TWICE");
   ASSERT_EQ(SymbolKind::Code, macro.kind);
   const std::uint8_t* code = c.names.CodeStore.block.data() + macro.value;
   EXPECT_EQ(kCursorUp + " " + kCursorUp + " 02",
@@ -97,7 +97,7 @@ const char kInvalidNumber[] = "Invalid number '%s'.";
 
 void ExpectRecorded(SemanticAction action, const ParamCase& test) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   LoadScript(c, test.token);
   c.parser.ShiftedToken = Span{0, static_cast<std::uint32_t>(std::string_view(test.token).size())};
   const char* message = action(c);
@@ -195,8 +195,8 @@ TEST(ByteCode, MessagesAreCutTo79Characters) {
 TEST(ByteCode, CallWithoutARecordedParameterIsUnsupported) {
   // Only a repaired syntax error gets here: the parentheses held nothing.
   Compile c;
-  InitNameTable(c);
-  PushName(c, "SetMark");
+  InitNameTable(c.names);
+  PushName(c.names, OutOfMemoryStop(c), "SetMark");
   EXPECT_STREQ("Unsupported command usage", EmitCommandWithParam(c));
   EXPECT_EQ(0, c.code.CommandList.used);
   EXPECT_EQ(0, c.names.NameStack.used);

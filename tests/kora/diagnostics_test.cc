@@ -23,11 +23,11 @@ TEST(FillTemplate, FillsFirstHoleLiterallyAndCutsToBuffer) {
 TEST(FormatMessage, UpperCasesArgumentAndKeepsHoleWithoutOne) {
   Compile c;
   EXPECT_STREQ("Undefined symbol 'MYMACRO'.",
-               FormatMessage(c, "Undefined symbol '%s'.", "myMacro"));
-  EXPECT_STREQ("Invalid number '%s'.", FormatMessage(c, "Invalid number '%s'."));
-  EXPECT_EQ(nullptr, FormatMessage(c, "Undefined symbol '%s'.", ""));
+               FormatMessage(c.diagnostics, "Undefined symbol '%s'.", "myMacro"));
+  EXPECT_STREQ("Invalid number '%s'.", FormatMessage(c.diagnostics, "Invalid number '%s'."));
+  EXPECT_EQ(nullptr, FormatMessage(c.diagnostics, "Undefined symbol '%s'.", ""));
   std::string long_name(200, 'a');
-  EXPECT_EQ(79u, std::string(FormatMessage(c, "%s", long_name.c_str())).size());
+  EXPECT_EQ(79u, std::string(FormatMessage(c.diagnostics, "%s", long_name.c_str())).size());
 }
 
 TEST(ReportError, PrintsLineWithSpanOrEof) {

@@ -20,7 +20,7 @@ TEST(Automaton, IsTheCanonicalLr0CollectionOfTheGrammar) {
   std::multimap<int, int> mixed;
   int accepting = 0;
   for (int s = 0; s < t.state_count; ++s) {
-    int shifts = t.ShiftStart[s + 1] - t.ShiftStart[s];
+    int shifts = t.shift_start[s + 1] - t.shift_start[s];
     if (t.DefaultReduction[s] == 0) ++accepting;
     if (shifts > 0 && t.DefaultReduction[s] >= 0) mixed.emplace(t.DefaultReduction[s], shifts);
   }
@@ -45,15 +45,15 @@ TEST(Automaton, BuiltTablesAreTheDerivedOnes) {
   const ParseTables& built = Tables();
   EXPECT_EQ(derived.state_count, built.state_count);
   EXPECT_EQ(derived.AccessingSymbol, built.AccessingSymbol);
-  EXPECT_EQ(derived.ShiftStart, built.ShiftStart);
+  EXPECT_EQ(derived.shift_start, built.shift_start);
   EXPECT_EQ(derived.ShiftTargets, built.ShiftTargets);
-  EXPECT_EQ(derived.GotoStart, built.GotoStart);
+  EXPECT_EQ(derived.goto_start, built.goto_start);
   EXPECT_EQ(derived.GotoTargets, built.GotoTargets);
   EXPECT_EQ(derived.DefaultReduction, built.DefaultReduction);
-  EXPECT_EQ(derived.ShiftOn, built.ShiftOn);
-  EXPECT_EQ(derived.GotoOn, built.GotoOn);
-  EXPECT_EQ(derived.StateClass, built.StateClass);
-  EXPECT_EQ(derived.ReductionGrowth, built.ReductionGrowth);
+  EXPECT_EQ(derived.shift_on, built.shift_on);
+  EXPECT_EQ(derived.goto_on, built.goto_on);
+  EXPECT_EQ(derived.state_class, built.state_class);
+  EXPECT_EQ(derived.reduction_growth, built.reduction_growth);
   for (int r = 0; r < kRuleCount; ++r) {
     EXPECT_EQ(derived.RuleLength[r], built.RuleLength[r]) << r;
     EXPECT_EQ(derived.RuleLhs[r], built.RuleLhs[r]) << r;
@@ -64,11 +64,11 @@ TEST(Automaton, BuiltTablesAreTheDerivedOnes) {
 TEST(Automaton, EveryStateButTheStartHasOneAccessingSymbol) {
   const ParseTables& t = Tables();
   for (int s = 0; s < t.state_count; ++s) {
-    for (int i = t.ShiftStart[s]; i < t.ShiftStart[s + 1]; ++i) {
+    for (int i = t.shift_start[s]; i < t.shift_start[s + 1]; ++i) {
       int symbol = t.AccessingSymbol[t.ShiftTargets[i]];
       EXPECT_TRUE(symbol >= 1 && symbol <= 42) << s;
     }
-    for (int i = t.GotoStart[s]; i < t.GotoStart[s + 1]; ++i) {
+    for (int i = t.goto_start[s]; i < t.goto_start[s + 1]; ++i) {
       EXPECT_LT(t.AccessingSymbol[t.GotoTargets[i]], 0) << s;
     }
   }

@@ -208,7 +208,7 @@ TEST(KeyTables, The100thSubTableIsOneTooMany) {
 
 TEST(KeyTables, StepsWithoutAKeyToFollowDoNothing) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   LoadScript(c, "b");
   c.parser.ShiftedToken = Span{0, 1};
   c.code.CommandList.used = 3;

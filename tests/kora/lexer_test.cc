@@ -189,11 +189,11 @@ TEST(TerminalTable, HashesIgnoringCaseWithLinearProbing) {
   Compile c;
   LoadScript(c, "");
   int filled = 0;
-  for (int slot : c.lexer.TerminalTable) filled += slot != -1;
+  for (int slot : kTerminalTable.slots) filled += slot != -1;
   EXPECT_EQ(kTerminalCount, filled);
-  EXPECT_EQ(kEndKeyword, c.lexer.TerminalTable[139]);  // "END": 311 % 172
-  EXPECT_EQ(kIdentifier, c.lexer.TerminalTable[149]);
-  EXPECT_EQ(kAlt, c.lexer.TerminalTable[150]);  // "ALT" also hashes to 149
+  EXPECT_EQ(kEndKeyword, kTerminalTable.slots[139]);  // "END": 311 % 172
+  EXPECT_EQ(kIdentifier, kTerminalTable.slots[149]);
+  EXPECT_EQ(kAlt, kTerminalTable.slots[150]);  // "ALT" also hashes to 149
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::string PoolBytes(const Compile& c) {
 void ExpectSameAsScan(Compile& c, ScannedPool& scanned, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     const std::uint16_t expected = scanned.Intern(name);
-    ASSERT_EQ(expected, InternName(c, name)) << "name '" << name << "'";
+    ASSERT_EQ(expected, InternName(c.names, OutOfMemoryStop(c), name)) << "name '" << name << "'";
     ASSERT_EQ(scanned.bytes, PoolBytes(c)) << "after '" << name << "'";
   }
 }
@@ -68,13 +68,13 @@ ScannedPool ScannedVocabulary() {
 
 TEST(NameIndex, VocabularyIsStoredAsTheScanStoresIt) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   EXPECT_EQ(ScannedVocabulary().bytes, PoolBytes(c));
 }
 
 TEST(NameIndex, TrickyNamesAgreeWithTheScan) {
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   ScannedPool scanned = ScannedVocabulary();
   ExpectSameAsScan(c, scanned,
                    {
@@ -148,7 +148,7 @@ TEST(NameIndex, RandomNamesOfAFewCharactersAgreeWithTheScan) {
     names.push_back(name);
   }
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   ScannedPool scanned = ScannedVocabulary();
   ExpectSameAsScan(c, scanned, names);
 }
@@ -166,7 +166,7 @@ TEST(NameIndex, AgreesWithTheScanWhileTheIndexGrows) {
     names.push_back(name.substr(random() % name.size()));
   }
   Compile c;
-  InitNameTable(c);
+  InitNameTable(c.names);
   ScannedPool scanned = ScannedVocabulary();
   ExpectSameAsScan(c, scanned, names);
   EXPECT_GT(c.names.NamePool.used, 20000);
@@ -180,9 +180,9 @@ TEST(NameIndex, FreshPoolWithoutVocabularyAgreesWithTheScan) {
 
 TEST(NameIndex, SecondInitialisationStartsAfresh) {
   Compile c;
-  InitNameTable(c);
-  ASSERT_EQ(2822, InternName(c, "fooBar"));
-  InitNameTable(c);
+  InitNameTable(c.names);
+  ASSERT_EQ(2822, InternName(c.names, OutOfMemoryStop(c), "fooBar"));
+  InitNameTable(c.names);
   ScannedPool scanned = ScannedVocabulary();
   ExpectSameAsScan(c, scanned, {"oBar", "fooBar", "oBar"});
 }
@@ -230,8 +230,8 @@ TableState StateOf(const Compile& c) {
                                        symbol.value, Position(c, symbol.next)});
   }
   for (const Symbol* head : n.SymbolTable) s.heads.push_back(Position(c, head));
-  s.symbol_at = n.symbol_at.size();
-  s.symbols_known = n.symbols_known;
+  s.symbol_at = n.symbol_at.slots.size();
+  s.symbols_known = n.symbol_at.filled;
   s.exact_slots = n.exact.slots.size();
   s.exact_bytes = n.exact.bytes.size();
   s.exact_filled = n.exact.filled;
@@ -246,13 +246,13 @@ void UseTable(Compile& c, int seed) {
     std::string name;
     const int length = 1 + static_cast<int>(random() % 12);
     for (int j = 0; j < length; ++j) name.push_back("aBcDeFgH_9"[random() % 10]);
-    const std::uint16_t offset = PushName(c, name);
-    SymbolAt(c, offset);
-    PopName(c);
+    const std::uint16_t offset = PushName(c.names, OutOfMemoryStop(c), name);
+    SymbolAt(c.names, OutOfMemoryStop(c), offset);
+    PopName(c.names);
   }
   const std::uint8_t bytes[] = {1, 2, 3};
-  AppendCode(c, bytes, sizeof bytes);
-  LookupSymbol(c, "CursorDown")->kind = SymbolKind::Code;
+  AppendCode(c.names, OutOfMemoryStop(c), bytes, sizeof bytes);
+  LookupSymbol(c.names, OutOfMemoryStop(c), "CursorDown")->kind = SymbolKind::Code;
 }
 
 // InitNameTable copies an image that the plain interning built once; the
@@ -260,22 +260,22 @@ void UseTable(Compile& c, int seed) {
 // compile before left behind.
 TEST(NameIndex, CopiedVocabularyIsThePlainOne) {
   Compile plain;
-  InitNameTablePlain(plain);
+  InitNameTablePlain(plain.names, OutOfMemoryStop(plain));
   const TableState expected = StateOf(plain);
   ASSERT_EQ(kCommandCount, expected.symbols.size() / 4);
   Compile copied;
   for (int round = 0; round < 3; ++round) {
-    InitNameTable(copied);
+    InitNameTable(copied.names);
     ASSERT_TRUE(expected == StateOf(copied)) << "round " << round;
     // Both go on alike from there.
     Compile again;
-    InitNameTablePlain(again);
+    InitNameTablePlain(again.names, OutOfMemoryStop(again));
     UseTable(again, round);
     UseTable(copied, round);
     ASSERT_TRUE(StateOf(again) == StateOf(copied)) << "round " << round;
   }
   // A used table set up the plain way is the same again too.
-  InitNameTablePlain(copied);
+  InitNameTablePlain(copied.names, OutOfMemoryStop(copied));
   EXPECT_TRUE(expected == StateOf(copied));
 }
 

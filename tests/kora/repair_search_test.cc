@@ -35,7 +35,7 @@ struct Outcome {
 Outcome Run(std::string_view text, bool plain, int trial_length) {
   auto c = std::make_unique<Compile>();
   Outcome out;
-  c->repair.PlainSearch = plain;
+  c->repair.plain_search = plain;
   c->repair.TrialLength = trial_length;
   c->repair.decisions = &out.decisions;
   out.result = ParseText(*c, text);

@@ -38,7 +38,7 @@ inline std::string Printed(const Compile& c) {
 inline int ParseText(Compile& c, std::string_view text) {
   NameFiles(c);
   CompileText(c, text);
-  return c.driver.ParseResult;
+  return c.driver.parse_result;
 }
 
 }  // namespace kora

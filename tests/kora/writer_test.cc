@@ -152,11 +152,11 @@ TEST(ConfigFile, ImageAbove65535BytesIsRefused) {
   // Entries alone can pass the limit only when very many keys share codes;
   // built directly, as no script of 65520 bytes gets there.
   Compile c;
-  InitNameTable(c);
-  Symbol* binding = NewBinding(c);
+  InitNameTable(c.names);
+  Symbol* binding = NewBinding(c.names);
   binding->kind = SymbolKind::Code;
   const std::uint8_t code[] = {kOpEnd};
-  binding->value = AppendCode(c, code, 1);
+  binding->value = AppendCode(c.names, OutOfMemoryStop(c), code, 1);
   auto add_keys = [&](int count) {
     for (int i = 0; i < count; ++i) {
       KeyNode& node = c.keys.nodes.emplace_back();
@@ -168,10 +168,10 @@ TEST(ConfigFile, ImageAbove65535BytesIsRefused) {
   };
   std::vector<std::uint8_t> image;
   add_keys((65535 - 38 - 4 - 1 - 40) / 4);  // 16363 entries: 65535 bytes
-  EXPECT_TRUE(BuildConfigImage(c, image));
+  EXPECT_TRUE(BuildConfigImage(c.keys, c.names.CodeStore, image));
   EXPECT_EQ(65535u, image.size());
   add_keys(1);
-  EXPECT_FALSE(BuildConfigImage(c, image));
+  EXPECT_FALSE(BuildConfigImage(c.keys, c.names.CodeStore, image));
 }
 
 struct LimitedRun : RunResult {

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "kora/names.h"
 #include "session.h"
 
 namespace lsp::test {
@@ -297,9 +298,9 @@ TEST(Requests, Completion) {
   EXPECT_EQ(commands.count("CursorSwitchedRight"), 1u);
   EXPECT_EQ(commands.count("PageUp"), 0u);
   EXPECT_EQ(commands.size(), 18u);
-  // With no prefix: all 214, the script's macro and the block keywords.
+  // With no prefix: every command, the script's macro and the block keywords.
   std::set<std::string> all = labels(5, 4);
-  EXPECT_EQ(all.size(), 214u + 1 + 2);
+  EXPECT_EQ(all.size(), kora::kCommandCount + 1 + 2);
   EXPECT_EQ(all.count("mark"), 1u);
   EXPECT_EQ(all.count("BEGIN"), 1u);
   // Where a key stands: key names and modifiers, no commands.
