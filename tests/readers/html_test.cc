@@ -35,6 +35,7 @@ TEST(HtmlPage, EveryBindingOfTheExampleOnceAndNothingFetched) {
     EXPECT_EQ(std::string::npos, page.find(outside)) << outside;
   }
   EXPECT_NE(std::string::npos, page.find("@media (prefers-color-scheme: dark)"));
+  EXPECT_NE(std::string::npos, page.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""));
 }
 
 TEST(HtmlPage, FileTextIsEscaped) {
@@ -82,7 +83,7 @@ TEST(HtmlPage, LayersPrefixesFormsAndFreeKeys) {
   };
   for (const Case& c : cases) {
     const std::string page = PageOf(c.script);
-    EXPECT_EQ(static_cast<std::size_t>(c.keyboards), Count(page, "<div class=\"keyboard\">"))
+    EXPECT_EQ(static_cast<std::size_t>(c.keyboards), Count(page, "<div class=\"keyboard\""))
         << c.script;
     for (const std::string& part : c.parts)
       EXPECT_NE(std::string::npos, page.find(part)) << c.script << ": " << part;
@@ -93,9 +94,59 @@ TEST(HtmlPage, LayersPrefixesFormsAndFreeKeys) {
   }
 }
 
+// Each binding is a row of its table's list, under the heading of its
+// modifiers; its drawn key links to that row and holds the whole binding;
+// the index leads from each command and macro to its keys.
+TEST(HtmlPage, ListsKeysAndIndex) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> in_order;  // found in the page, each after the one before
+  } cases[] = {
+      {"CTRL-a : CursorUp; a : CursorDown; b : BEGIN CursorUp; CursorDown END;",
+       {"<h3>plain keys</h3>", "<a class=\"slot bound\" href=\"#b-1\">",
+        "<span class=\"tip\" aria-hidden=\"true\"><kbd>a</kbd> \u2192 CursorDown</span>",
+        "<li data-binding=\"a : CursorDown;\"><kbd class=\"keys\" id=\"b-1\">a</kbd>",
+        "<span class=\"calls\"><code class=\"call\">CursorDown</code></span>",
+        "<kbd class=\"keys\" id=\"b-2\">b</kbd>",
+        "<code class=\"call\">CursorUp</code>; <code class=\"call\">CursorDown</code>",
+        "<h3>CTRL-key</h3>", "<kbd class=\"keys\" id=\"b-0\">CTRL-a</kbd>",
+        "<h2>Index of commands</h2>",
+        "<li><span class=\"name\">CursorDown</span><a href=\"#b-1\">a</a>, <a "
+        "href=\"#b-2\">b</a></li>",
+        "<li><span class=\"name\">CursorUp</span><a href=\"#b-0\">CTRL-a</a>, <a "
+        "href=\"#b-2\">b</a></li>",
+        "<h3>Macros</h3>",
+        "<li><span class=\"name\">CursorUp; CursorDown</span><a "
+        "href=\"#b-2\">b</a></li>"}},
+      // A command too long for its key is there whole; the cut is drawn.
+      {"F1 : InsertText(\"a text longer than any key of the drawing\");",
+       {"<span class=\"cmd\">InsertText(&quot;a text longer than any key of the "
+        "drawing&quot;)</span>"}},
+      // The three keys of a "^" step lead to its one row.
+      {"CTRL-k + ^ b : SetBlockBeg;",
+       {"<li class=\"lead\"><kbd class=\"keys\">CTRL-k</kbd>",
+        "<a href=\"#table-1\">CTRL-k + \u2026</a> (table 1, 3 keys)</li>",
+        "<a class=\"slot bound\" href=\"#b-0\">",
+        "<li data-binding=\"CTRL-k + ^ b : SetBlockBeg;\">", "<h3>CTRL-k + CTRL-key</h3>",
+        "<a class=\"slot taken\" href=\"#b-0\">", "<h3>CTRL-k + SHIFT-key</h3>",
+        "<a class=\"slot taken\" href=\"#b-0\">"}},
+      {"/* nothing */",
+       {"<main>", "<h2>Index of commands</h2>", "<p>No key is bound to a command.</p>"}},
+  };
+  for (const Case& c : cases) {
+    const std::string page = PageOf(c.script);
+    std::size_t at = 0;
+    for (const std::string& part : c.in_order) {
+      const std::size_t found = page.find(part, at);
+      ASSERT_NE(std::string::npos, found) << c.script << ": " << part;
+      at = found + part.size();
+    }
+  }
+}
+
 TEST(HtmlPage, FileWithoutBindings) {
   const std::string page = PageOf("/* nothing */");
-  EXPECT_EQ(0u, Count(page, "<div class=\"keyboard\">"));
+  EXPECT_EQ(0u, Count(page, "<div class=\"keyboard\""));
   EXPECT_NE(std::string::npos, page.find("No keys are bound here."));
 }
 

@@ -373,6 +373,7 @@ TEST(KrbdumpProgram, UnwritableCodeIsACommentAndExitCodeThree) {
   EXPECT_EQ(0, html.exit_code) << html.err;
   EXPECT_NE(std::string::npos, html.out.find("<li data-binding=\"/* key code 35 cannot be written "
                                              "in a script: &lt;35&gt; : CursorUp; */\">"));
+  EXPECT_NE(std::string::npos, html.out.find("<h3>keys no script can write</h3>"));
   std::filesystem::remove(name);
 }
 
