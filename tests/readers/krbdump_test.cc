@@ -163,6 +163,7 @@ struct Entry {
   std::uint16_t key;
   std::string command;
   int sub_table = -1;
+  Bytes code = {};  // when given, the code's bytes as they are
 };
 using Tables = std::vector<std::vector<Entry>>;
 
@@ -176,6 +177,10 @@ Bytes Layout(const Tables& tables) {
   for (const auto& table : tables) {
     for (const Entry& e : table) {
       codes.push_back(b.size());
+      if (!e.code.empty()) {
+        b.insert(b.end(), e.code.begin(), e.code.end());
+        continue;
+      }
       if (e.sub_table >= 0) {
         b.insert(b.end(), {kora::kSubTableRef, static_cast<std::uint8_t>(e.sub_table)});
         continue;
@@ -257,6 +262,35 @@ TEST(Krbdump, LayoutFaults) {
        "72: key 97 appears twice in table 0"},
       {"a table no key leads to", Layout({{{'a', "CursorUp"}}, {{'b', "SaveFile"}}}),
        "42: table 1 is not reached from the main table"},
+      // Codes at 42, the one table's single entry right after them.
+      {"a name with digits and _", Layout({{{'a', "Go_To2"}}}), "read"},
+      {"a keyword as the name", Layout({{{'a', "end"}}}),
+       "43: command name 'end' cannot be written in a script"},
+      {"a name that starts with a digit", Layout({{{'a', "2go"}}}),
+       "43: command name '2go' cannot be written in a script"},
+      {"an empty name", Layout({{{'a', ""}}}), "43: command name '' cannot be written in a script"},
+      {"a code of its end byte alone", Layout({{{'a', "", -1, {kora::kOpEnd}}}}),
+       "42: code holds no command call"},
+      {"a parameter without a name", Layout({{{'a', "", -1, {0x07, 0x05, 0x03, 0x02}}}}),
+       "44: command name expected"},
+      {"a number past 16 bits",
+       Layout({{{'a', "", -1, {0x0E, 0, 0, 1, 0, 0x05, 0x01, 'G', 'o', 0, 0x03, 0x03, 0x02}}}}),
+       "42: number 65536 is larger than 65535"},
+      {"a number cut short", Layout({{{'a', "", -1, {0x0E, 0x01, 0x00}}}}),
+       "42: number cut short by the end of the code area"},
+      {"a string cut short", Layout({{{'a', "", -1, {0x0F, 'a'}}}}),
+       "42: string without its terminating zero"},
+      {"a name cut short", Layout({{{'a', "", -1, {0x04, 0x01, 'G', 'o'}}}}),
+       "43: command name without its terminating zero"},
+      {"a sub-table reference cut short", Layout({{{'a', "", -1, {0xFF}}}}),
+       "42: sub-table reference cut short"},
+      {"a code offset between two directory entries",
+       [] {
+         Bytes b = Layout({{{'a', "", -1, {0x02, 0x04, 0x01, 'G', 'o', 0, 0x03, 0x02}}}});
+         b[52] = 43;  // the entry's code, one byte on
+         return b;
+       }(),
+       "52: code area start 43 does not follow a table directory"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.fault, FaultOf(c.bytes)) << c.what;
 }
