@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/process.h"
+#include "support/sanitized.h"
 #include "support/scratch_dir.h"
 #include "support/stream_records.h"
 
@@ -186,13 +187,6 @@ namespace {
 // and exit code 1, in the memory of a short input. Sanitized programs
 // reserve terabytes of address space at start, so there the limit is left
 // out and the deadline alone catches a reader that reads on.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
 constexpr rlim_t kMemoryLimit = 64u << 20;
 // What follows a stream's first bytes: more than the memory limit, or, in a
 // sanitized build, as much as a slow program reads in a few seconds.
