@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "compile.h"
+#include "kora/compile.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -21,9 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "compile.h"
-#include "driver.h"
 #include "framing.h"
+#include "kora/compile.h"
+#include "kora/driver.h"
 #include "server.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "format/keycodes.h"
-#include "lexer.h"
-#include "names.h"
+#include "kora/lexer.h"
+#include "kora/names.h"
 
 namespace {
 
@@ -45,13 +45,9 @@ std::vector<WordList> CompilerWords() {
     (modifier ? modifiers : keywords).words.push_back(kora::kTerminalNames[t]);
   }
   WordList keys{"key", "NAMED_KEYS", {}};
-  for (const kora::KeyName& key : kora::kKeyNameTable) keys.words.push_back(key.name);
-  // The function keys are a rule, not a table: every F<n> the rule accepts.
   WordList function_keys{"function-key", "FUNCTION_KEYS", {}};
-  for (int n = 1; n < 100; ++n) {
-    const std::string name = "F" + std::to_string(n);
-    if (kora::FunctionKeyNumber(name) != 0) function_keys.words.push_back(name);
-  }
+  for (const std::string& name : kora::KeyNameWords())
+    (kora::FunctionKeyNumber(name) != 0 ? function_keys : keys).words.push_back(name);
   WordList editor{"editor-command", "EDITOR_COMMANDS", {}};
   WordList environment{"environment-command", "ENVIRONMENT_COMMANDS", {}};
   for (const kora::CommandRow& row : kora::kCommandTable) {

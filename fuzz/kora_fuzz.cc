@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compile.h"
+#include "kora/compile.h"
 #include "krb_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

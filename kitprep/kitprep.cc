@@ -82,7 +82,7 @@ std::string FormatLine(const char* format, const std::string& arg) {
 // ignoring ASCII case (an exact match first), since the kit's files may come
 // in either case; `wanted` itself when nothing of that name exists.
 std::string ResolveName(const std::string& wanted, EntryKind kind) {
-  std::string found = common::PickIgnoringCase(find_files(wanted, kind), wanted);
+  std::string found = common::PickIgnoringCase(FindFiles(wanted, kind), wanted);
   return found.empty() ? wanted : found;
 }
 
@@ -96,14 +96,14 @@ std::string ProgramName(std::string_view invocation) {
 bool WriteKitConfigFiles(const std::string& install_path) {
   for (const KitConfigFile& config : kKitConfigFiles) {
     TextFile file;
-    if (!create_text_file(ResolveName(config.name, EntryKind::Any), file)) {
+    if (!CreateTextFile(ResolveName(config.name, EntryKind::Any), file)) {
       Complain(kCannotCreate, config.name);
       return false;
     }
-    for (const char* line : config.lines) write_line(file, FormatLine(line, install_path));
+    for (const char* line : config.lines) WriteLine(file, FormatLine(line, install_path));
     // Shown once the file is in place: a standard output that blocks holds
     // up nothing but the message.
-    const bool written = close_text_file(file);
+    const bool written = CloseTextFile(file);
     Show(FormatLine(kCreating, config.name));
     if (!written) {
       Complain(kWriteError, config.name);  // an old file keeps its content
@@ -115,7 +115,7 @@ bool WriteKitConfigFiles(const std::string& install_path) {
 }
 
 bool ConvertHelpFiles(const std::string& install_path) {
-  std::vector<std::string> help_files = find_files(kHelpPattern, EntryKind::RegularFile);
+  std::vector<std::string> help_files = FindFiles(kHelpPattern, EntryKind::RegularFile);
   if (help_files.empty()) {
     Complain(kNoHelpFiles, common::Printable(install_path).c_str());
     return false;
@@ -128,10 +128,10 @@ bool ConvertHelpFiles(const std::string& install_path) {
     // A name that starts with "-" must not read as an option of the converter.
     const std::string argument =
         help_file.starts_with('-') ? kCurrentDirPrefix + help_file : help_file;
-    SpawnResult run = spawn_and_wait(program, {kConverter, argument});
+    SpawnResult run = SpawnAndWait(program, {kConverter, argument});
     if (!run.started) {
       // Without a converter the remaining files cannot be converted either.
-      Complain(kSpawnError, last_error_text().c_str());
+      Complain(kSpawnError, LastErrorText().c_str());
       return false;
     }
     if (run.exit_code != 0) {
@@ -144,7 +144,7 @@ bool ConvertHelpFiles(const std::string& install_path) {
 }
 
 int KitprepMain(int argc, const char* const* argv) {
-  prepare_process();
+  PrepareProcess();
   std::string program = ProgramName(argc > 0 && argv[0] != nullptr ? argv[0] : "");
   if (argc != 2) {
     Complain(kUsage, common::Printable(program).c_str(), common::Printable(program).c_str());
@@ -158,10 +158,11 @@ int KitprepMain(int argc, const char* const* argv) {
     return kExitFailure;
   }
 
-  // The kit was made for a system with drive letters, where the installation
-  // path's drive became the default drive first; here there is none to select.
-  if (!change_dir(install_path) || !change_dir(ResolveName(kBinDir, EntryKind::Directory))) {
-    Complain(kCannotChangeDir, common::Printable(install_path).c_str(), last_error_text().c_str());
+  // The work happens in the kit's bin directory: first the installation path
+  // becomes the current directory (a path here names no drive, so none is
+  // selected), then the bin directory inside it.
+  if (!ChangeDir(install_path) || !ChangeDir(ResolveName(kBinDir, EntryKind::Directory))) {
+    Complain(kCannotChangeDir, common::Printable(install_path).c_str(), LastErrorText().c_str());
     return kExitFailure;
   }
 

@@ -16,13 +16,13 @@ namespace kitprep {
 // descriptors are opened on /dev/null, SIGPIPE and SIGXFSZ are ignored (the
 // converter gets their default actions back) and SIGCHLD is set to its
 // default so that the converter's exit code can be waited for.
-void prepare_process();
+void PrepareProcess();
 
 // Makes `path` the current directory; false (with the error kept for
-// last_error_text) when that fails.
-bool change_dir(const std::string& path);
+// LastErrorText) when that fails.
+bool ChangeDir(const std::string& path);
 
-// A text file being written: the lines are kept until close_text_file writes
+// A text file being written: the lines are kept until CloseTextFile writes
 // them, as a buffered run-time file would do.
 struct TextFile {
   common::SafeOutput output;
@@ -34,16 +34,16 @@ struct TextFile {
 // regular file (a directory, FIFO or device), a link that is not to be
 // followed, a file that may not be written, or a directory that takes no new
 // file.
-bool create_text_file(const std::string& name, TextFile& file);
+bool CreateTextFile(const std::string& name, TextFile& file);
 
 // Adds one line; the kit's text files end every line with CR LF, and a line
 // feed inside the line gets its carriage return too.
-void write_line(TextFile& file, std::string_view line);
+void WriteLine(TextFile& file, std::string_view line);
 
 // Writes what is pending and puts the file in place; false when that failed,
 // and then an existing file keeps its old content. A write past the
 // process's file-size limit is a failure, not the end of the process.
-bool close_text_file(TextFile& file);
+bool CloseTextFile(TextFile& file);
 
 enum class EntryKind { RegularFile, Directory, Any };
 
@@ -51,20 +51,20 @@ enum class EntryKind { RegularFile, Directory, Any };
 // wildcards, letters match ignoring ASCII case), in byte order. RegularFile
 // leaves out hidden entries (a leading dot) and everything that is not a
 // regular file.
-std::vector<std::string> find_files(std::string_view pattern, EntryKind kind);
+std::vector<std::string> FindFiles(std::string_view pattern, EntryKind kind);
 
 // The outcome of starting a program and waiting for it.
 struct SpawnResult {
-  bool started = false;  // false: the start itself failed (see last_error_text)
+  bool started = false;  // false: the start itself failed (see LastErrorText)
   int exit_code = 0;     // the program's exit code; non-zero when a signal ended it
 };
 
 // Starts the program file `path` directly (no shell, no PATH search) with the
 // argument vector `args` (args[0] is the name the program sees as its own) and
 // waits until it ends.
-SpawnResult spawn_and_wait(const std::string& path, const std::vector<std::string>& args);
+SpawnResult SpawnAndWait(const std::string& path, const std::vector<std::string>& args);
 
 // The system's text for the error of the last failed operation above.
-std::string last_error_text();
+std::string LastErrorText();
 
 }  // namespace kitprep

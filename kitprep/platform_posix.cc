@@ -40,7 +40,7 @@ bool IsKind(const char* name, EntryKind kind) {
 
 }  // namespace
 
-void prepare_process() {
+void PrepareProcess() {
   common::OpenClosedStandardStreams();
   for (int sig : kIgnoredSignals) signal(sig, SIG_IGN);
   // Started with SIGCHLD ignored, the system would reap the converter itself
@@ -48,14 +48,14 @@ void prepare_process() {
   signal(SIGCHLD, SIG_DFL);
 }
 
-bool change_dir(const std::string& path) { return chdir(path.c_str()) == 0; }
+bool ChangeDir(const std::string& path) { return chdir(path.c_str()) == 0; }
 
-bool create_text_file(const std::string& name, TextFile& file) {
+bool CreateTextFile(const std::string& name, TextFile& file) {
   file.pending.clear();
   return file.output.Prepare(name, kTemporaryPrefix) == common::Prepared::Ready;
 }
 
-void write_line(TextFile& file, std::string_view line) {
+void WriteLine(TextFile& file, std::string_view line) {
   for (char c : line) {
     if (c == '\n') file.pending += '\r';
     file.pending += c;
@@ -63,14 +63,14 @@ void write_line(TextFile& file, std::string_view line) {
   file.pending.append(kLineEnd);
 }
 
-bool close_text_file(TextFile& file) {
+bool CloseTextFile(TextFile& file) {
   bool written = file.output.Commit(file.pending);
   file.pending.clear();
   errno = file.output.error();
   return written;
 }
 
-std::vector<std::string> find_files(std::string_view pattern, EntryKind kind) {
+std::vector<std::string> FindFiles(std::string_view pattern, EntryKind kind) {
   std::vector<std::string> names;
   for (std::string& name : common::ListDirectory("")) {
     if (MatchesPattern(name, pattern) && IsKind(name.c_str(), kind))
@@ -79,7 +79,7 @@ std::vector<std::string> find_files(std::string_view pattern, EntryKind kind) {
   return names;
 }
 
-SpawnResult spawn_and_wait(const std::string& path, const std::vector<std::string>& args) {
+SpawnResult SpawnAndWait(const std::string& path, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -117,6 +117,6 @@ SpawnResult spawn_and_wait(const std::string& path, const std::vector<std::strin
   return result;
 }
 
-std::string last_error_text() { return std::strerror(errno); }
+std::string LastErrorText() { return std::strerror(errno); }
 
 }  // namespace kitprep

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "common/ascii.h"
-#include "compile.h"
-#include "driver.h"
 #include "format/keycodes.h"
 #include "format/script_syntax.h"
-#include "lexer.h"
-#include "parser.h"
+#include "kora/compile.h"
+#include "kora/driver.h"
+#include "kora/lexer.h"
+#include "kora/parser.h"
 
 namespace lsp {
 

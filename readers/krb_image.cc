@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "common/ascii.h"
@@ -122,8 +123,22 @@ struct Reader {
 
 const std::size_t kReadLimit = kora::kMaxImageSize + 1;
 
-bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& fault) {
-  Reader r{bytes, fault};
+namespace {
+
+// Where the parts of a file lie, as its header and directory give them.
+struct Layout {
+  std::size_t size = 0;
+  std::size_t delimiters = 0;   // the delimiter table, the file's last bytes
+  std::size_t entries = 0;      // the first key entry
+  std::size_t entry_count = 0;  // key entries from there to the delimiters
+  std::size_t code_start = 0;   // the code area, from the directory's end to the entries
+  std::size_t tables = 0;
+};
+
+// The header: the file's size, its format, the delimiter table's place and
+// the two fixed tables.
+bool CheckHeader(Reader& r, Layout& layout) {
+  const std::vector<std::uint8_t>& bytes = r.bytes;
   const std::size_t size = bytes.size();
   constexpr std::size_t kSmallest =
       kora::kHeaderSize + kora::kDirectoryEntrySize + kora::kDelimiterPairsSize;
@@ -149,17 +164,22 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
     if (bytes[delimiters + i] != kDelimiterPairs[i])
       return r.Fail(delimiters + i, "delimiter table differs");
   }
+  layout.size = size;
+  layout.delimiters = delimiters;
+  return true;
+}
 
-  // The key entries run from the first table's start to the delimiters; the
-  // code area ends where they begin and starts right after the directory,
-  // which is where the first code laid out lies.
+// The key entries run from the first table's start to the delimiters; the
+// code area ends where they begin and starts right after the directory,
+// which is where the first code laid out lies.
+bool FindAreas(Reader& r, Layout& layout) {
   const std::size_t entries = r.Word(kora::kHeaderSize);
-  if (entries < kora::kHeaderSize + kora::kDirectoryEntrySize || entries > delimiters ||
-      (delimiters - entries) % kora::kKeyEntrySize != 0) {
+  if (entries < kora::kHeaderSize + kora::kDirectoryEntrySize || entries > layout.delimiters ||
+      (layout.delimiters - entries) % kora::kKeyEntrySize != 0) {
     return r.Fail(kora::kHeaderSize, "key entries start at " + std::to_string(entries) +
                                          ", outside the file's layout");
   }
-  const std::size_t entry_count = (delimiters - entries) / kora::kKeyEntrySize;
+  const std::size_t entry_count = (layout.delimiters - entries) / kora::kKeyEntrySize;
   std::size_t code_start = entries;
   for (std::size_t i = 0; i < entry_count; ++i)
     code_start = std::min<std::size_t>(code_start, r.Word(entries + 4 * i + 2));
@@ -173,59 +193,81 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
   if (tables > static_cast<std::size_t>(kora::kMaxTables))
     return r.Fail(kora::kHeaderSize, std::to_string(tables) + " tables, more than " +
                                          std::to_string(kora::kMaxTables));
+  layout.entries = entries;
+  layout.entry_count = entry_count;
+  layout.code_start = code_start;
+  layout.tables = tables;
+  return true;
+}
 
-  image = Image{};
-  image.tables.resize(tables);
-  image.code_index.assign(size, -1);
+// One key entry of table `t` at `at`: a key not yet in the table, and a code
+// in the code area that is a sub-table reference or calls, read once for
+// all the keys that share it.
+bool ReadEntry(Reader& r, const Layout& layout, std::size_t t, std::size_t at, Image& image) {
+  const std::vector<std::uint8_t>& bytes = r.bytes;
+  KeyEntry entry;
+  entry.key = static_cast<std::uint16_t>(r.Word(at));
+  entry.code = static_cast<std::uint16_t>(r.Word(at + 2));
+  for (const KeyEntry& other : image.tables[t]) {
+    if (other.key == entry.key)
+      return r.Fail(
+          at, "key " + std::to_string(entry.key) + " appears twice in table " + std::to_string(t));
+  }
+  if (entry.code < layout.code_start || entry.code >= layout.entries)
+    return r.Fail(at + 2,
+                  "code offset " + std::to_string(entry.code) + " lies outside the code area");
+  if (bytes[entry.code] == kora::kSubTableRef) {
+    if (entry.code + 2u > layout.entries)
+      return r.Fail(entry.code, "sub-table reference cut short");
+    entry.sub_table = bytes[entry.code + 1];
+    if (entry.sub_table == 0 || static_cast<std::size_t>(entry.sub_table) >= layout.tables) {
+      return r.Fail(entry.code + 1, "sub-table reference names table " +
+                                        std::to_string(entry.sub_table) + " of " +
+                                        std::to_string(layout.tables));
+    }
+  } else if (image.code_index[entry.code] < 0) {
+    std::vector<Call> calls;
+    if (!r.ReadCalls(entry.code, layout.entries, calls)) return false;
+    image.code_index[entry.code] = static_cast<int>(image.codes.size());
+    image.codes.push_back(std::move(calls));
+  }
+  image.tables[t].push_back(entry);
+  return true;
+}
+
+// The directory: each table's entries follow the one before's, and
+// together they are all the entries the file holds.
+bool ReadTables(Reader& r, const Layout& layout, Image& image) {
+  image.tables.resize(layout.tables);
+  image.code_index.assign(layout.size, -1);
   std::size_t listed = 0;
-  for (std::size_t t = 0; t < tables; ++t) {
+  for (std::size_t t = 0; t < layout.tables; ++t) {
     const std::size_t directory = kora::kHeaderSize + kora::kDirectoryEntrySize * t;
-    const std::size_t first = entries + kora::kKeyEntrySize * listed;
+    const std::size_t first = layout.entries + kora::kKeyEntrySize * listed;
     if (r.Word(directory) != first) {
       return r.Fail(directory, "table " + std::to_string(t) + " starts at " +
                                    std::to_string(r.Word(directory)) + ", its entries begin at " +
                                    std::to_string(first));
     }
     const std::size_t count = r.Word(directory + 2);
-    if (listed + count > entry_count)
+    if (listed + count > layout.entry_count)
       return r.Fail(directory + 2,
                     "table " + std::to_string(t) + " counts more entries than the file holds");
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t at = first + kora::kKeyEntrySize * i;
-      KeyEntry entry;
-      entry.key = static_cast<std::uint16_t>(r.Word(at));
-      entry.code = static_cast<std::uint16_t>(r.Word(at + 2));
-      for (const KeyEntry& other : image.tables[t]) {
-        if (other.key == entry.key)
-          return r.Fail(at, "key " + std::to_string(entry.key) + " appears twice in table " +
-                                std::to_string(t));
-      }
-      if (entry.code < code_start || entry.code >= entries)
-        return r.Fail(at + 2,
-                      "code offset " + std::to_string(entry.code) + " lies outside the code area");
-      if (bytes[entry.code] == kora::kSubTableRef) {
-        if (entry.code + 2u > entries) return r.Fail(entry.code, "sub-table reference cut short");
-        entry.sub_table = bytes[entry.code + 1];
-        if (entry.sub_table == 0 || static_cast<std::size_t>(entry.sub_table) >= tables) {
-          return r.Fail(entry.code + 1, "sub-table reference names table " +
-                                            std::to_string(entry.sub_table) + " of " +
-                                            std::to_string(tables));
-        }
-      } else if (image.code_index[entry.code] < 0) {
-        std::vector<Call> calls;
-        if (!r.ReadCalls(entry.code, entries, calls)) return false;
-        image.code_index[entry.code] = static_cast<int>(image.codes.size());
-        image.codes.push_back(std::move(calls));
-      }
-      image.tables[t].push_back(entry);
+      if (!ReadEntry(r, layout, t, first + kora::kKeyEntrySize * i, image)) return false;
     }
     listed += count;
   }
-  if (listed != entry_count)
+  if (listed != layout.entry_count)
     return r.Fail(kora::kHeaderSize, "directory lists " + std::to_string(listed) +
-                                         " entries, the file holds " + std::to_string(entry_count));
+                                         " entries, the file holds " +
+                                         std::to_string(layout.entry_count));
+  return true;
+}
 
-  // Every table but the main one is reached from exactly one prefix key.
+// Every table but the main one is reached from exactly one prefix key.
+bool LinkSubTables(Reader& r, Image& image) {
+  const std::size_t tables = image.tables.size();
   std::vector<int> reached(tables, 0);
   reached[0] = 1;
   image.prefix_of.assign(tables, {-1, -1});
@@ -251,6 +293,16 @@ bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& faul
                     "table " + std::to_string(t) + " is not reached from the main table");
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadImage(const std::vector<std::uint8_t>& bytes, Image& image, Fault& fault) {
+  Reader r{bytes, fault};
+  Layout layout;
+  if (!CheckHeader(r, layout) || !FindAreas(r, layout)) return false;
+  image = Image{};
+  return ReadTables(r, layout, image) && LinkSubTables(r, image);
 }
 
 std::string ModifierPrefix(std::uint8_t mask) {
@@ -328,11 +380,19 @@ struct Node {
   int index;
 };
 
+const std::vector<KeyEntry>& TableOf(const Image& image, int table) {
+  return image.tables[static_cast<std::size_t>(table)];
+}
+
+const KeyEntry& EntryAt(const Image& image, Node n) {
+  return TableOf(image, n.table)[static_cast<std::size_t>(n.index)];
+}
+
 // The letter forms that one "^" or "@" step binds: consecutive entries of a
 // sub-table, newest first, sharing one code.
 int FormGroupSize(const Image& image, int table, int index) {
   if (table == 0) return 1;
-  const std::vector<KeyEntry>& keys = image.tables[static_cast<std::size_t>(table)];
+  const std::vector<KeyEntry>& keys = TableOf(image, table);
   auto same = [&](int count) {
     if (index + count > static_cast<int>(keys.size())) return false;
     for (int i = 1; i < count; ++i) {
@@ -371,128 +431,173 @@ std::string CommandText(const std::vector<Call>& calls) {
   return text + " END";
 }
 
-std::vector<Binding> Bindings(const Image& image) {
-  const int tables = static_cast<int>(image.tables.size());
-  std::vector<Node> parent;
-  for (const auto& [table, index] : image.prefix_of) parent.push_back(Node{table, index});
-  auto entry = [&](Node n) -> const KeyEntry& {
-    return image.tables[static_cast<std::size_t>(n.table)][static_cast<std::size_t>(n.index)];
-  };
+namespace {
 
-  std::vector<Binding> out;
-  auto emit = [&](Node leaf, int group) {
-    std::vector<Node> path{leaf};
-    while (parent[static_cast<std::size_t>(path.back().table)].table >= 0)
-      path.push_back(parent[static_cast<std::size_t>(path.back().table)]);
-    std::reverse(path.begin(), path.end());
-    Binding b;
-    b.table = leaf.table;
-    b.index = leaf.index;
-    b.forms = group;
-    b.calls = &image.codes[static_cast<std::size_t>(image.code_index[entry(leaf).code])];
-    std::string written;  // the sequence, with <n> for a key that cannot be written
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      std::uint16_t code = entry(path[i]).key;
-      b.keys.push_back(code);
-      std::string key;
-      if (i + 1 == path.size() && group > 1) {
-        key = std::string(group == 3 ? "^ " : "@ ") + static_cast<char>(code);
-      } else {
-        key = SpellKey(code);
-        // After "+", a lone "^" or "@" would be taken for the forms prefix.
-        if (i > 0 && (key == "^" || key == "@")) key = key + " " + key;
-        if (key.empty()) {
-          if (b.unwritable.empty() || b.unwritable.back() != code) b.unwritable.push_back(code);
-          key = "<" + std::to_string(code) + ">";
-        }
-      }
-      written += (i ? " + " : "") + key;
-    }
-    const std::string assignment = written + " : " + CommandText(*b.calls) + ";";
-    if (b.unwritable.empty()) {
-      b.sequence = written;
-      b.line = assignment;
-    } else {
-      std::string codes;
-      for (std::uint16_t code : b.unwritable)
-        codes += (codes.empty() ? "" : ", ") + std::to_string(code);
-      b.line = "/* key code " + codes +
-               " cannot be written in a script: " + CommentSafe(assignment) + " */";
-    }
-    out.push_back(std::move(b));
-  };
-
-  // Assignments come in the order that creates every table's keys oldest
-  // first and opens the sub-tables in the order of their numbers, so the
-  // compiler lays the tables out as they are here.
-  std::vector<int> next(static_cast<std::size_t>(tables), 0);  // keys of each table created so far
-  std::vector<std::vector<bool>> done(static_cast<std::size_t>(tables));
-  for (int t = 0; t < tables; ++t)
-    done[static_cast<std::size_t>(t)].assign(image.tables[static_cast<std::size_t>(t)].size(),
-                                             false);
-  int opened = 1;
-  auto oldest_new = [&](int t) {
-    return static_cast<int>(image.tables[static_cast<std::size_t>(t)].size()) - 1 -
-           next[static_cast<std::size_t>(t)];
-  };
+// The keys of the sequence that ends at `leaf`, table 0 first: the prefix
+// keys that lead to the leaf's table, then the leaf.
+std::vector<Node> PathTo(const Image& image, Node leaf) {
+  std::vector<Node> path{leaf};
   for (;;) {
-    bool progressed = false;
-    for (int t = 0; t < opened && !progressed; ++t) {
-      if (oldest_new(t) < 0) continue;
-      // Follow the keys that this assignment would create: each new prefix
-      // opens the next table, whose first key comes next.
-      std::vector<Node> created;
-      Node n{t, oldest_new(t)};
-      int table_number = opened;
-      int group = 1;
-      bool possible = true;
-      for (;;) {
-        const KeyEntry& k = entry(n);
-        if (k.sub_table < 0) {
-          // The oldest form of a "^" or "@" step is its Ctrl or upper-case form.
-          for (int g : {3, 2}) {
-            if (n.index - g + 1 >= 0 && FormGroupSize(image, n.table, n.index - g + 1) == g) {
-              group = g;
-              break;
-            }
-          }
-          created.push_back(n);
-          break;
-        }
-        if (k.sub_table != table_number) {
-          possible = false;
-          break;
-        }
-        created.push_back(n);
-        ++table_number;
-        n = Node{k.sub_table,
-                 static_cast<int>(image.tables[static_cast<std::size_t>(k.sub_table)].size()) - 1};
-      }
-      if (!possible) continue;
-      for (const Node& c : created) {
-        next[static_cast<std::size_t>(c.table)]++;
-        done[static_cast<std::size_t>(c.table)][static_cast<std::size_t>(c.index)] = true;
-      }
-      Node leaf = created.back();
-      for (int g = 1; g < group; ++g) {
-        next[static_cast<std::size_t>(leaf.table)]++;
-        done[static_cast<std::size_t>(leaf.table)][static_cast<std::size_t>(leaf.index - g)] = true;
-      }
-      opened = table_number;
-      emit(Node{leaf.table, leaf.index - group + 1}, group);
-      progressed = true;
-    }
-    if (!progressed) break;
+    const auto& [table, index] = image.prefix_of[static_cast<std::size_t>(path.back().table)];
+    if (table < 0) break;
+    path.push_back(Node{table, index});
   }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+// The sequence as a script writes it, with <n> for a key that cannot be
+// written; the last key is a "^" or "@" step when `group` is 3 or 2. The
+// keys' codes go to b.keys, those no script can write to b.unwritable.
+std::string WriteSequence(const Image& image, const std::vector<Node>& path, int group,
+                          Binding& b) {
+  std::string written;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    std::uint16_t code = EntryAt(image, path[i]).key;
+    b.keys.push_back(code);
+    std::string key;
+    if (i + 1 == path.size() && group > 1) {
+      key = std::string(group == 3 ? "^ " : "@ ") + static_cast<char>(code);
+    } else {
+      key = SpellKey(code);
+      // After "+", a lone "^" or "@" would be taken for the forms prefix.
+      if (i > 0 && (key == "^" || key == "@")) key = key + " " + key;
+      if (key.empty()) {
+        if (b.unwritable.empty() || b.unwritable.back() != code) b.unwritable.push_back(code);
+        key = "<" + std::to_string(code) + ">";
+      }
+    }
+    written += (i ? " + " : "") + key;
+  }
+  return written;
+}
+
+// The binding of the key at `leaf`, the first of the `group` letter forms
+// that one step binds: its assignment, or a comment holding it when a key
+// cannot be written.
+Binding MakeBinding(const Image& image, Node leaf, int group) {
+  Binding b;
+  b.table = leaf.table;
+  b.index = leaf.index;
+  b.forms = group;
+  b.calls = &image.codes[static_cast<std::size_t>(image.code_index[EntryAt(image, leaf).code])];
+  const std::string written = WriteSequence(image, PathTo(image, leaf), group, b);
+  const std::string assignment = written + " : " + CommandText(*b.calls) + ";";
+  if (b.unwritable.empty()) {
+    b.sequence = written;
+    b.line = assignment;
+  } else {
+    std::string codes;
+    for (std::uint16_t code : b.unwritable)
+      codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+    b.line = "/* key code " + codes + " cannot be written in a script: " + CommentSafe(assignment) +
+             " */";
+  }
+  return b;
+}
+
+// One assignment: the key it binds (the first of its letter forms) and the
+// number of forms.
+struct Assignment {
+  Node leaf;
+  int group;
+};
+
+// Assignments in the order that creates every table's keys oldest first
+// and opens the sub-tables in the order of their numbers, so the compiler
+// lays the tables out as they are in the image.
+class CreationOrder {
+ public:
+  explicit CreationOrder(const Image& image) : image_(image), made_(image.tables.size(), 0) {
+    for (const std::vector<KeyEntry>& keys : image.tables) done_.emplace_back(keys.size(), false);
+  }
+
+  // The next assignment, or none when no table's oldest key not yet made
+  // can be made next.
+  std::optional<Assignment> Next() {
+    for (int t = 0; t < opened_; ++t) {
+      if (OldestNew(t) < 0) continue;
+      if (std::optional<Creation> creation = Follow(t)) return Take(*creation);
+    }
+    return std::nullopt;
+  }
+
+  bool Done(Node n) const {
+    return done_[static_cast<std::size_t>(n.table)][static_cast<std::size_t>(n.index)];
+  }
+
+ private:
+  // The keys one assignment creates, the tables open after it and its
+  // number of letter forms.
+  struct Creation {
+    std::vector<Node> keys;
+    int opened;
+    int group = 1;
+  };
+
+  int OldestNew(int t) const {
+    return static_cast<int>(TableOf(image_, t).size()) - 1 - made_[static_cast<std::size_t>(t)];
+  }
+
+  // Follows the keys that the assignment of table t's oldest new key would
+  // create: each new prefix opens the next table, whose first key comes
+  // next. None when a prefix leads to another table.
+  std::optional<Creation> Follow(int t) const {
+    Creation creation{{}, opened_};
+    Node n{t, OldestNew(t)};
+    for (;;) {
+      const KeyEntry& k = EntryAt(image_, n);
+      if (k.sub_table < 0) {
+        // The oldest form of a "^" or "@" step is its Ctrl or upper-case form.
+        for (int g : {3, 2}) {
+          if (n.index - g + 1 >= 0 && FormGroupSize(image_, n.table, n.index - g + 1) == g) {
+            creation.group = g;
+            break;
+          }
+        }
+        creation.keys.push_back(n);
+        return creation;
+      }
+      if (k.sub_table != creation.opened) return std::nullopt;
+      creation.keys.push_back(n);
+      ++creation.opened;
+      n = Node{k.sub_table, static_cast<int>(TableOf(image_, k.sub_table).size()) - 1};
+    }
+  }
+
+  Assignment Take(const Creation& creation) {
+    for (const Node& c : creation.keys) MarkMade(c);
+    const Node leaf = creation.keys.back();
+    for (int g = 1; g < creation.group; ++g) MarkMade(Node{leaf.table, leaf.index - g});
+    opened_ = creation.opened;
+    return Assignment{Node{leaf.table, leaf.index - creation.group + 1}, creation.group};
+  }
+
+  void MarkMade(Node n) {
+    made_[static_cast<std::size_t>(n.table)]++;
+    done_[static_cast<std::size_t>(n.table)][static_cast<std::size_t>(n.index)] = true;
+  }
+
+  const Image& image_;
+  std::vector<int> made_;                // keys of each table created so far
+  std::vector<std::vector<bool>> done_;  // by table and entry
+  int opened_ = 1;                       // the tables opened so far
+};
+
+}  // namespace
+
+std::vector<Binding> Bindings(const Image& image) {
+  std::vector<Binding> out;
+  CreationOrder order(image);
+  while (const std::optional<Assignment> next = order.Next())
+    out.push_back(MakeBinding(image, next->leaf, next->group));
   // A layout the compiler would not make: the rest in table order, with the
   // same bindings though not the same bytes.
-  for (int t = 0; t < tables; ++t) {
-    const auto& keys = image.tables[static_cast<std::size_t>(t)];
+  for (int t = 0; t < static_cast<int>(image.tables.size()); ++t) {
+    const std::vector<KeyEntry>& keys = TableOf(image, t);
     for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-      if (done[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)] ||
-          keys[static_cast<std::size_t>(i)].sub_table >= 0)
-        continue;
-      emit(Node{t, i}, 1);
+      if (order.Done(Node{t, i}) || keys[static_cast<std::size_t>(i)].sub_table >= 0) continue;
+      out.push_back(MakeBinding(image, Node{t, i}, 1));
     }
   }
   return out;

@@ -25,7 +25,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +44,7 @@ namespace fs = std::filesystem;
 using common::FileId;
 using common::Prepared;
 using common::SafeOutput;
+using kora_test::Outcome;
 
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kOther = 12345;  // "another user": owns the planted links
@@ -119,53 +119,15 @@ struct Tree {
   }
 };
 
-struct ChildResult {
-  std::string report;
-  int exit_code = -1;
-  int signal = 0;
-  bool hung = false;
-};
-
-// Runs `body` in a child process, as nobody when `unprivileged`; its
-// report comes back through a pipe.
-ChildResult InChild(bool unprivileged, const std::function<std::string()>& body,
-                    int timeout_ms = 5000) {
-  ChildResult result;
-  int fds[2];
-  if (pipe(fds) != 0) return result;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (unprivileged &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-      _exit(125);
-    std::string report = body();
-    ssize_t ignored = write(fds[1], report.data(), report.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(fds[1]);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd p{fds[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
-      result.hung = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    char buffer[256];
-    ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    result.report.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+// Runs `body` in a child process, as nobody when `unprivileged`; the report
+// it returns is what the child writes, the outcome's `out`.
+Outcome InChild(bool unprivileged, const std::function<std::string()>& body) {
+  auto report = [&body] {
+    const std::string text = body();
+    (void)!write(STDOUT_FILENO, text.data(), text.size());
+    return 0;
+  };
+  return kora_test::RunChild({.unprivileged = unprivileged, .body = report, .timeout_seconds = 5});
 }
 
 const char* Name(Prepared p) {
@@ -532,10 +494,10 @@ TEST_P(Prepare, OutcomeAndFilesAfterwards) {
     input = common::IdOfOpenFile(fd);
     close(fd);
   }
-  ChildResult run = InChild(c.unprivileged, [&] { return PrepareAndCommit(path, input); });
+  Outcome run = InChild(c.unprivileged, [&] { return PrepareAndCommit(path, input); });
   ASSERT_FALSE(run.hung) << "blocked";
   ASSERT_EQ(0, run.exit_code) << "signal " << run.signal;
-  EXPECT_EQ(c.report, run.report);
+  EXPECT_EQ(c.report, run.out);
   for (const Expect& e : c.after) {
     const fs::path at = e.path.starts_with("/") ? fs::path(e.path) : tree.root / e.path;
     const fs::file_status st = fs::symlink_status(at);
@@ -678,8 +640,8 @@ TEST_P(Attributes, KeptAsTheCallerMay) {
   WriteFile(out, "old");
   chown(out.c_str(), c.old_owner, c.old_group);
   chmod(out.c_str(), c.old_mode);
-  ChildResult run = InChild(c.unprivileged, [&] { return PrepareAndCommit(out); });
-  ASSERT_EQ("Ready:ok", run.report);
+  Outcome run = InChild(c.unprivileged, [&] { return PrepareAndCommit(out); });
+  ASSERT_EQ("Ready:ok", run.out);
   struct stat st;
   ASSERT_EQ(0, stat(out.c_str(), &st));
   EXPECT_EQ(c.mode, st.st_mode & 07777);
@@ -697,11 +659,11 @@ TEST(SafeOutput, NewFileModeFollowsTheUmask) {
   for (mode_t mask : {022, 077, 0}) {
     Tree tree;
     const fs::path out = tree.root / "open/out";
-    ChildResult run = InChild(false, [&] {
+    Outcome run = InChild(false, [&] {
       umask(mask);
       return PrepareAndCommit(out);
     });
-    ASSERT_EQ("Ready:ok", run.report);
+    ASSERT_EQ("Ready:ok", run.out);
     struct stat st;
     ASSERT_EQ(0, stat(out.c_str(), &st));
     EXPECT_EQ(0666 & ~mask, st.st_mode & 07777) << std::oct << mask;
@@ -725,8 +687,8 @@ TEST(SafeOutput, AccessAclKept) {
     GTEST_SKIP() << "setfacl is missing or the file system refuses ACLs";
   const std::string before = Acl(out);
   ASSERT_NE("", before);
-  ChildResult run = InChild(false, [&] { return PrepareAndCommit(out); });
-  ASSERT_EQ("Ready:ok", run.report);
+  Outcome run = InChild(false, [&] { return PrepareAndCommit(out); });
+  ASSERT_EQ("Ready:ok", run.out);
   EXPECT_EQ(before, Acl(out));
   EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(out));
 }
@@ -842,7 +804,7 @@ TEST(SafeOutput, SignalsRemoveTheTemporary) {
         Tree tree;
         const fs::path out = tree.root / "open/out";
         WriteFile(out, "old");
-        ChildResult run = InChild(false, [&] {
+        Outcome run = InChild(false, [&] {
           if (ignored) signal(sig, SIG_IGN);
           SafeOutput output;
           if (output.Prepare(out.string(), kPrefix, std::nullopt, temporary) != Prepared::Ready)
@@ -851,7 +813,7 @@ TEST(SafeOutput, SignalsRemoveTheTemporary) {
           return std::string(output.Commit(kNew) ? "committed" : "failed");
         });
         EXPECT_EQ(ignored ? 0 : sig, run.signal) << strsignal(sig);
-        EXPECT_EQ(ignored ? "committed" : "", run.report) << strsignal(sig);
+        EXPECT_EQ(ignored ? "committed" : "", run.out) << strsignal(sig);
         EXPECT_EQ(std::optional<std::string>(ignored ? kNew : "old"), ReadFile(out))
             << strsignal(sig);
         EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers()) << strsignal(sig);
@@ -865,16 +827,16 @@ TEST(SafeOutput, SignalsRemoveTheTemporary) {
 TEST(SafeOutput, HandlersRestoredWhenNothingIsPending) {
   Tree tree;
   if (UnnamedFilesIn(tree.root)) {
-    ChildResult unnamed = InChild(false, [&] {
+    Outcome unnamed = InChild(false, [&] {
       SafeOutput a;
       a.Prepare((tree.root / "open/u").string(), kPrefix);
       struct sigaction now;
       sigaction(SIGTERM, nullptr, &now);
       return std::string(now.sa_handler == SIG_DFL ? "default" : "installed");
     });
-    EXPECT_EQ("default", unnamed.report);
+    EXPECT_EQ("default", unnamed.out);
   }
-  ChildResult run = InChild(false, [&] {
+  Outcome run = InChild(false, [&] {
     {
       SafeOutput a, b;
       a.Prepare((tree.root / "open/a").string(), kPrefix, std::nullopt, common::Temporary::Named);
@@ -888,7 +850,7 @@ TEST(SafeOutput, HandlersRestoredWhenNothingIsPending) {
     sigaction(SIGTERM, nullptr, &now);
     return std::string(now.sa_handler == SIG_DFL ? "default" : "still installed");
   });
-  EXPECT_EQ("default", run.report);
+  EXPECT_EQ("default", run.out);
   EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(tree.root / "open/a"));
   EXPECT_FALSE(fs::exists(tree.root / "open/b"));
   EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
@@ -900,13 +862,13 @@ TEST(SafeOutput, FailedWriteKeepsTheOldFile) {
   Tree tree;
   const fs::path out = tree.root / "open/out";
   WriteFile(out, "old");
-  ChildResult run = InChild(false, [&] {
+  Outcome run = InChild(false, [&] {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{2, 2};
     setrlimit(RLIMIT_FSIZE, &limit);
     return PrepareAndCommit(out);
   });
-  EXPECT_EQ("Ready:failed", run.report);
+  EXPECT_EQ("Ready:failed", run.out);
   EXPECT_EQ(std::optional<std::string>("old"), ReadFile(out));
   EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
 }
@@ -946,7 +908,7 @@ InPlaceCounts InPlaceRounds(
     EXPECT_TRUE(ReadFile(out) == old_bytes) << round << ": the old bytes could not be written";
     chmod(dir.c_str(), 0555);
     before_round(old_bytes.size(), new_bytes.size());
-    ChildResult run = InChild(true, [&] {
+    Outcome run = InChild(true, [&] {
       in_child(new_bytes.size());
       SafeOutput output;
       if (output.Prepare(out.string(), kPrefix) != Prepared::Ready) return std::string("refused");
@@ -955,12 +917,12 @@ InPlaceCounts InPlaceRounds(
     });
     EXPECT_EQ(0, run.signal) << round;
     const std::optional<std::string> now = ReadFile(out);
-    if (run.report == "written") {
+    if (run.out == "written") {
       ++counts.written;
       EXPECT_TRUE(now == new_bytes) << round << ": " << now.value_or("?").size() << " bytes";
     } else {
       ++counts.failed;
-      EXPECT_EQ("failed", run.report) << round;
+      EXPECT_EQ("failed", run.out) << round;
       EXPECT_TRUE(now == old_bytes) << round << ": " << now.value_or("?").size() << " bytes";
     }
     after_round();

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "actions.h"
 #include "backend_fixture.h"
 #include "common/ascii.h"
-#include "compile.h"
-#include "lexer.h"
-#include "names.h"
+#include "kora/actions.h"
+#include "kora/compile.h"
+#include "kora/lexer.h"
+#include "kora/names.h"
 #include "script_fixture.h"
 
 namespace kora {

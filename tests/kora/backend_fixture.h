@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "codegen.h"
 #include "common/ascii.h"
-#include "compile.h"
-#include "diagnostics.h"
-#include "driver.h"
 #include "format/krb_layout.h"
+#include "kora/codegen.h"
+#include "kora/compile.h"
+#include "kora/diagnostics.h"
+#include "kora/driver.h"
 #include "support/kora_texts.h"
 #include "support/scratch_dir.h"
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "codegen.h"
+#include "kora/codegen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "actions.h"
 #include "backend_fixture.h"
+#include "kora/actions.h"
 #include "script_fixture.h"
 
 namespace kora {

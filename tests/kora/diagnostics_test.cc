@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "diagnostics.h"
-#include "compile.h"
+#include "kora/diagnostics.h"
+#include "kora/compile.h"
 
 #include <gtest/gtest.h>
 

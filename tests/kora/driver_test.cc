@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "driver.h"
-#include "compile.h"
+#include "kora/driver.h"
+#include "kora/compile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "grammar.h"
+#include "kora/grammar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "keys.h"
+#include "kora/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "actions.h"
 #include "backend_fixture.h"
+#include "kora/actions.h"
 #include "script_fixture.h"
 
 namespace kora {

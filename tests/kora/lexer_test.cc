@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lexer.h"
+#include "kora/lexer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "actions.h"
 #include "common/ascii.h"
-#include "compile.h"
-#include "diagnostics.h"
-#include "names.h"
+#include "kora/actions.h"
+#include "kora/compile.h"
+#include "kora/diagnostics.h"
+#include "kora/names.h"
 
 namespace kora {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "names.h"
+#include "kora/names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "actions.h"
 #include "common/ascii.h"
-#include "compile.h"
-#include "diagnostics.h"
+#include "kora/actions.h"
+#include "kora/compile.h"
+#include "kora/diagnostics.h"
 
 namespace kora {
 namespace {

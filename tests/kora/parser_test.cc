@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "parser.h"
+#include "kora/parser.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compile.h"
+#include "kora/compile.h"
 #include "script_fixture.h"
 
 namespace kora {

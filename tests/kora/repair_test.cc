@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "repair.h"
+#include "kora/repair.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "actions.h"
-#include "compile.h"
+#include "kora/actions.h"
+#include "kora/compile.h"
 
 namespace kora {
 

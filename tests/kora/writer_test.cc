@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "writer.h"
+#include "kora/writer.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "actions.h"
 #include "backend_fixture.h"
+#include "kora/actions.h"
 #include "script_fixture.h"
 #include "support/process.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "compile.h"
+#include "kora/compile.h"
+#include "kora/driver.h"
+#include "kora/platform.h"
 #include "krb_image.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -26,23 +29,21 @@ inline std::string TempName(const std::string& stem) {
   return (kora_test::ProcessScratchDir().path / stem).string();
 }
 
-// Compiles a script with the compiler; the file's bytes, or nothing when
-// the compile reported errors.
+// Compiles a script with the compiler, the image kept in memory; the file's
+// bytes, or nothing when the compile reported errors. A script the program
+// would not read (longer than it takes, or no text before the end byte)
+// gives nothing too, as the program writes no file for it.
 inline Bytes CompileScript(const std::string& script, std::string* console = nullptr) {
-  const std::string source = TempName("rt") + ".KRS";
-  const std::string target = TempName("rt") + ".KRB";
-  std::ofstream(source, std::ios::binary) << script;
+  std::vector<std::uint8_t> text(script.begin(), script.end());
+  bool ended = false;
+  if (script.size() > static_cast<std::size_t>(kora::kMaxScriptLength) ||
+      kora::KeepTextModeBytes(text.data(), text.size(), ended) == 0)
+    return {};
   auto c = std::make_unique<kora::Compile>();
-  int code = kora::RunKora(*c, {source, target});
+  c->driver.InputPath = "T.KRS";
+  const int code = kora::CompileText(*c, script);
   if (console != nullptr) *console = c->diagnostics.console;
-  Bytes bytes;
-  if (code == 0) {
-    std::ifstream in(target, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  std::filesystem::remove(source);
-  std::filesystem::remove(target);
-  return bytes;
+  return code == 0 ? c->driver.image : Bytes{};
 }
 
 inline Image Read(const Bytes& bytes) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "compile_helpers.h"
+#include "format/keycodes.h"
 #include "html_page.h"
 
 namespace krbdump {
@@ -45,6 +46,15 @@ TEST(HtmlPage, FileTextIsEscaped) {
   EXPECT_NE(std::string::npos, page.find("<title>Keymap of &lt;i&gt;&amp;&quot;.KRB</title>"));
   EXPECT_EQ(std::vector<std::string>{"a : InsertText(\"<b>&'\\\"</b>\");"},
             AttributeValues(page, "data-binding"));
+}
+
+// Every key name a script may write has a key of its own on the keyboards,
+// so a name added to the key table needs its key in the picture too.
+TEST(HtmlPage, EveryNamedKeyIsDrawn) {
+  for (const std::string& name : kora::KeyNameWords()) {
+    const std::string page = PageOf(name + " : CursorUp;");
+    EXPECT_NE(std::string::npos, page.find("None: every key of the file is drawn above.")) << name;
+  }
 }
 
 // Which layers are drawn, and how a key shows what it does.

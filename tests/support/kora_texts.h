@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver.h"
+#include "kora/driver.h"
 
 namespace kora_test {
 
