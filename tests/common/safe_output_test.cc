@@ -1021,7 +1021,7 @@ TEST(SafeOutput, CommitOnlyOnceAfterASuccessfulPrepare) {
   Tree tree;
   const fs::path out = tree.root / "open/out";
   WriteFile(out, "old");
-  ChildResult run = InChild(false, [&] {
+  Outcome run = InChild(false, [&] {
     std::string report;
     SafeOutput never;
     report += never.ready() ? "ready " : "idle ";
@@ -1038,7 +1038,7 @@ TEST(SafeOutput, CommitOnlyOnceAfterASuccessfulPrepare) {
     report += once.Commit(kNew) ? "committed" : "failed";
     return report;
   });
-  EXPECT_EQ("idle failed EBADF|failed EBADF|committed idle failed", run.report);
+  EXPECT_EQ("idle failed EBADF|failed EBADF|committed idle failed", run.out);
   EXPECT_EQ(std::optional<std::string>("first"), ReadFile(out));
   EXPECT_FALSE(fs::exists(tree.root / "nodir"));
   EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
@@ -1052,7 +1052,7 @@ TEST(SafeOutput, InPlaceCommitsOnce) {
   MakeDir(dir, 0777);
   WriteFile(dir / "out", "old bytes", 0666);
   chmod(dir.c_str(), 0555);
-  ChildResult run = InChild(true, [&] {
+  Outcome run = InChild(true, [&] {
     SafeOutput output;
     if (output.Prepare((dir / "out").string(), kPrefix) != Prepared::Ready || !output.in_place())
       return std::string("not in place");
@@ -1062,7 +1062,7 @@ TEST(SafeOutput, InPlaceCommitsOnce) {
     return report + (output.Commit(kNew) ? "committed" : "failed");
   });
   chmod(dir.c_str(), 0755);
-  EXPECT_EQ("committed idle done failed", run.report);
+  EXPECT_EQ("committed idle done failed", run.out);
   EXPECT_EQ(std::optional<std::string>("first"), ReadFile(dir / "out"));
 }
 
@@ -1071,7 +1071,7 @@ TEST(SafeOutput, InPlaceCommitsOnce) {
 // handlers leave with the last pending temporary, committed or aborted.
 TEST(SafeOutput, ThirtyThreePendingOutputs) {
   Tree tree;
-  ChildResult run = InChild(false, [&] {
+  Outcome run = InChild(false, [&] {
     std::vector<SafeOutput> outputs(33);
     std::string report;
     for (int i = 0; i < 33; ++i) {
@@ -1095,7 +1095,7 @@ TEST(SafeOutput, ThirtyThreePendingOutputs) {
     sigaction(SIGTERM, nullptr, &now);
     return report + (now.sa_handler == SIG_DFL ? "default" : "still installed");
   });
-  EXPECT_EQ("32 ENFILE again held committed default", run.report);
+  EXPECT_EQ("32 ENFILE again held committed default", run.out);
   EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(tree.root / "open/again"));
   EXPECT_FALSE(fs::exists(tree.root / "open/o32"));
   EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
