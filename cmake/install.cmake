@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# What `cmake --install` puts where, and the Debian package made from it.
+# What `cmake --install` puts where; debian/ makes the Debian package of it.
 # Every destination is relative, so the whole install lands under the prefix
 # (or DESTDIR plus the prefix) and nothing outside it.
 include(GNUInstallDirs)
@@ -30,10 +30,11 @@ foreach(page ${KORA_MAN_PAGES})
 endforeach()
 
 # The licence in Debian's machine-readable form and the release history,
-# where Debian keeps them for a package of its own (kora-kit).
+# where Debian keeps them for a package of its own (kora-kit); the Debian
+# package's own files are the one copy of both.
 set(KORA_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/kora-kit)
-kora_compress(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
-install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+kora_compress(${PROJECT_SOURCE_DIR}/debian/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz ${PROJECT_SOURCE_DIR}/debian/copyright
   DESTINATION ${KORA_DOCDIR})
 add_custom_target(kora_docs ALL DEPENDS ${KORA_COMPRESSED})
 
@@ -59,8 +60,7 @@ endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/editors/emacs/krs-mode.el DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)
 
 # Bash completion: one file, installed under the name of the first program
-# bash-completion looks for and linked under every other name (kora-lsp is
-# the coming language server).
+# bash-completion looks for and linked under every other name.
 set(KORA_COMPLETIONS ${PROJECT_BINARY_DIR}/completions)
 configure_file(${PROJECT_SOURCE_DIR}/completion/kora-kit.bash ${KORA_COMPLETIONS}/kora COPYONLY)
 set(KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/kora)
@@ -69,25 +69,3 @@ foreach(program hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp)
   list(APPEND KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/${program})
 endforeach()
 install(FILES ${KORA_COMPLETION_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-
-set(CPACK_PACKAGE_NAME kora-kit)
-set(CPACK_PACKAGE_VENDOR "The Kora Authors")
-set(CPACK_PACKAGE_CONTACT "The Kora Authors <maintainers@kora-kit.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "key-binding script compiler and message filters of the Kora kit")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "kora compiles key-binding and macro scripts into the editor's configuration\n"
-  "files; hrcfilt, prcfilt and libfilt turn tool output into message streams;\n"
-  "kitprep prepares an installed kit; krbdump and msgview read the two formats.")
-set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES ON)
-# dpkg-shlibdeps (from dpkg-dev) computes the library dependencies; without
-# it the package names the C++ run-time libraries by hand.
-find_program(KORA_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(KORA_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-endif()
-include(CPack)

@@ -15,16 +15,19 @@ _kora_kit_files() {
   mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X "!*.$glob" -- "$cur")
 }
 
+# Status 0 when the word is a redirection operator.
+_kora_kit_is_redirect() {
+  case $1 in
+    '<' | '>' | '>>' | '2>' | '&>' | '>|') return 0 ;;
+  esac
+  return 1
+}
+
 # Completes files after a redirection (the filters and msgview read standard
 # input) and tells the caller with status 0 that it did.
 _kora_kit_redirect() {
-  case $2 in
-    '<' | '>' | '>>' | '2>' | '&>' | '>|')
-      mapfile -t COMPREPLY < <(compgen -f -- "$1")
-      return 0
-      ;;
-  esac
-  return 1
+  _kora_kit_is_redirect "$2" || return 1
+  mapfile -t COMPREPLY < <(compgen -f -- "$1")
 }
 
 # The options of a program when the word begins with "-"; status 0 if so.
@@ -65,22 +68,45 @@ _kora_kit_filter() {
   _kora_kit_redirect "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
 }
 
-# krbdump [--html] FILE.KRB
+# krbdump [--html] FILE.KRB, or krbdump --help | --version: one file, then
+# nothing but options; --help and --version end the run wherever they stand,
+# "--" ends the options.
 _kora_kit_krbdump() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} i word
+  local files=0 options=1 html=
   COMPREPLY=()
   _kora_kit_redirect "$cur" "$prev" && return
-  _kora_kit_options "$cur" "--help --version --html" && return
-  _kora_kit_files "$cur" krb
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    if _kora_kit_is_redirect "$word"; then
+      i=$((i + 1))
+      continue
+    fi
+    if ((options)); then
+      case $word in
+        --help | --version) return ;;
+        --html) html=1; continue ;;
+        --) options=0; continue ;;
+      esac
+    fi
+    files=$((files + 1))
+  done
+  if ((options)) && [[ $cur == -* ]]; then
+    local offered=
+    ((COMP_CWORD == 1)) && offered="--help --version"
+    [[ -n $html ]] || offered+=" --html"
+    _kora_kit_options "$cur" "$offered"
+    return
+  fi
+  ((files == 0)) && _kora_kit_files "$cur" krb
 }
 
-# msgview reads a stream on standard input.
+# msgview reads a stream on standard input and takes one option alone.
 _kora_kit_msgview() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
   _kora_kit_redirect "$cur" "$prev" && return
-  _kora_kit_options "$cur" "--help --version" && return
-  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  ((COMP_CWORD == 1)) && mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
 }
 
 # kora-lsp talks over standard input and output.

@@ -10,6 +10,7 @@
 #include "keys.h"
 #include "lexer.h"
 #include "names.h"
+#include "outline.h"
 #include "parser.h"
 #include "repair.h"
 
@@ -24,6 +25,9 @@ struct Compile {
   NameTable names;
   KeyState keys;
   CodeGen code;
+  // Set by a program that wants the outline of the compile; null (nothing
+  // recorded) for the command line.
+  Outline* outline = nullptr;
 };
 
 }  // namespace kora

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "common/safe_output.h"
+#include "common/version.h"
 #include "platform.h"
 
 namespace kora {
 
 struct Compile;
 
-inline constexpr const char kBanner[] = "Kora Version 1.0  Copyright (c) 2026 The Kora Authors\n";
+inline constexpr const char kBanner[] = "Kora Version " KORA_VERSION "  Copyright (c) 2026 The Kora Authors\n";
 inline constexpr const char kUsage[] =
     "\n  Zelvo Editor Macro Language Compiler\n"
     "  Syntax: KORA <input-file>[.KRS] <config-file>[.KRB]\n\n";

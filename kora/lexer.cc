@@ -267,7 +267,12 @@ bool ScanComment(Lexer& lex, std::uint32_t& p) {
     if (text[q + 1] == '/') break;
     ++q;
   }
+  const std::uint32_t start = p;
   p = q + 2;
+  // A comment scanned again (after a repair, or by a trial before the
+  // parse) is kept once.
+  if (lex.comments != nullptr && (lex.comments->empty() || start >= lex.comments->back().end))
+    lex.comments->push_back(Span{start, p});
   return true;
 }
 

@@ -45,6 +45,9 @@ struct Lexer {
   // The operator run just scanned goes on past CurrentToken's end: only
   // its first bytes were looked at, since no terminal name is longer.
   bool operator_run_cut = false;
+  // When set (a compile that records its outline), every comment scanned
+  // is appended, once, in the order of the text.
+  std::vector<Span>* comments = nullptr;
 };
 
 // Also reported by the repair, when the text ends where no change helps.

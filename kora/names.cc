@@ -559,6 +559,12 @@ std::uint16_t PopName(NameTable& names) {
   return static_cast<std::uint16_t>(stack.block[stack.used] | stack.block[stack.used + 1] << 8);
 }
 
+std::uint16_t TopName(const NameTable& names) {
+  const GrowableBuffer& stack = names.NameStack;
+  if (stack.used < 2) return 0;
+  return static_cast<std::uint16_t>(stack.block[stack.used - 2] | stack.block[stack.used - 1] << 8);
+}
+
 std::uint16_t AppendCode(NameTable& names, OutOfMemoryHook out_of_memory, const std::uint8_t* bytes,
                          std::size_t count) {
   const std::uint16_t offset = names.CodeStore.used;

@@ -141,6 +141,8 @@ std::uint16_t PushName(NameTable& names, OutOfMemoryHook out_of_memory, std::str
 
 // The top offset of NameStack, removed; 0 (the empty name) when empty.
 std::uint16_t PopName(NameTable& names);
+// The same, left on the stack.
+std::uint16_t TopName(const NameTable& names);
 
 // Appends a finished code sequence to CodeStore; returns its offset.
 std::uint16_t AppendCode(NameTable& names, OutOfMemoryHook out_of_memory, const std::uint8_t* bytes,

@@ -10,6 +10,7 @@
 #include "diagnostics.h"
 #include "grammar.h"
 #include "lexer.h"
+#include "outline.h"
 #include "repair.h"
 
 namespace kora {
@@ -18,6 +19,9 @@ namespace {
 
 // Runs the actions of the reductions logged since the last shift, oldest
 // first; each message they return is one error at the shifted token.
+// `kRecord`: the compile records its outline (the parse is chosen once, so
+// a compile that records nothing checks nothing for it).
+template <bool kRecord>
 void RunLoggedActions(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
@@ -29,21 +33,27 @@ void RunLoggedActions(Compile& c) {
       p.trace->emplace_back(action, std::string(text.begin() + p.ShiftedToken.start,
                                                 text.begin() + p.ShiftedToken.end));
     }
-    if (const char* message = kActionTable[action](c)) ReportError(c, message, p.ShiftedToken);
+    const char* message = kActionTable[action](c);
+    if (message != nullptr) ReportError(c, message, p.ShiftedToken);
+    if constexpr (kRecord) NoteAction(c, action, message);
   }
 }
 
 // Shifts the look-ahead when the state allows it, first running the actions
 // of the reductions logged since the last shift.
-bool TryShift(Compile& c) {
+template <bool kRecord>
+[[gnu::always_inline]] inline bool TryShift(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
   const int target =
       t.shift_on[static_cast<std::size_t>(p.CurrentState * kTerminalCount + p.Lookahead)];
   if (target < 0) return false;
-  if (p.Reporting && p.log_end != 0) RunLoggedActions(c);
+  if (p.Reporting && p.log_end != 0) RunLoggedActions<kRecord>(c);
   p.ShiftedToken = c.lexer.CurrentToken;
   p.log_end = 0;
+  if constexpr (kRecord) {
+    if (p.Reporting) NoteShift(*c.outline, p.Lookahead, p.ShiftedToken);
+  }
   if (p.top == kStackLimit) ParserStackOverflow(c);
   p.ParseStack[++p.top] = p.CurrentState;
   p.CurrentState = target;
@@ -51,7 +61,7 @@ bool TryShift(Compile& c) {
 }
 
 // Reduces by the state's default rule, logging the reduction.
-bool TryReduce(Compile& c) {
+[[gnu::always_inline]] inline bool TryReduce(Compile& c) {
   const ParseTables& t = Tables();
   Parser& p = c.parser;
   p.PendingRule = t.DefaultReduction[p.CurrentState];
@@ -104,7 +114,7 @@ void RestoreParser(Parser& p, int state, int top, const int* stack) {
 int TrialShifts(Compile& c, int limit) {
   int count = 0;
   for (;;) {
-    if (TryShift(c)) {
+    if (TryShift<false>(c)) {
       ReadLookahead(c);
       if (++count == limit) return count;
     } else if (!TryReduce(c)) {
@@ -113,7 +123,10 @@ int TrialShifts(Compile& c, int limit) {
   }
 }
 
-int ParseScript(Compile& c) {
+namespace {
+
+template <bool kRecord>
+int Parse(Compile& c) {
   Parser& p = c.parser;
   p.CurrentState = 0;
   p.Reporting = true;
@@ -121,7 +134,7 @@ int ParseScript(Compile& c) {
   p.top = 0;
   ReadLookahead(c);
   for (;;) {
-    if (TryShift(c)) {
+    if (TryShift<kRecord>(c)) {
       ReadLookahead(c);
     } else if (TryReduce(c)) {
       continue;
@@ -131,6 +144,16 @@ int ParseScript(Compile& c) {
       return -c.diagnostics.ErrorCount;
     }
   }
+}
+
+}  // namespace
+
+int ParseScript(Compile& c) {
+  if (c.outline == nullptr) return Parse<false>(c);
+  c.lexer.comments = &c.outline->comments;
+  const int result = Parse<true>(c);
+  c.lexer.comments = nullptr;
+  return result;
 }
 
 }  // namespace kora

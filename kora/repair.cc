@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "grammar.h"
 #include "lexer.h"
+#include "outline.h"
 #include "parser.h"
 
 namespace kora {
@@ -430,7 +431,9 @@ bool RepairSyntaxError(Compile& c) {
   EndTrials(c.parser, r.SavedShifted);
   RewindLexer(c.lexer, r.SavedToken, r.SavedLine);
   if (r.decisions != nullptr) r.decisions->push_back(decision);
-  return Apply(c, decision);
+  const bool going_on = Apply(c, decision);
+  if (c.outline != nullptr) NoteRepair(c, decision, r.SavedToken);
+  return going_on;
 }
 
 }  // namespace kora

@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: MIT
 // What the server knows about one document: the compiler's messages and
-// the warnings only the server gives, the tokens, and the script's
-// structure (macros, key assignments, command names). This is the one
-// place that reaches into the compiler.
+// the warnings only the server gives, and the outline the compiler recorded
+// (what it read after its repair). This is the one place that runs the
+// compiler.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kora/outline.h"
+
 namespace lsp {
 
 // Byte offsets in the document, end one past the last byte.
-struct ByteRange {
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;
-};
+using ByteRange = kora::Span;
 
 enum class Severity { kError = 1, kWarning = 2 };
 
@@ -33,62 +31,13 @@ struct Finding {
   std::vector<Related> related;
 };
 
-// The compiler's terminal numbers, and the comments between tokens.
-struct Token {
-  int terminal = 0;
-  ByteRange range;
-};
-
-// A name in a command position; its text is the document's at `range`.
-struct NameUse {
-  ByteRange range;
-};
-
-struct MacroDefinition {
-  std::string name;
-  ByteRange name_range;
-  ByteRange whole;  // from MACRO to the final ";"
-};
-
-// The codes one key of a sequence may stand for: none for a text that
-// names no key, three at most (the forms of a "^" letter).
-class KeyCodes {
- public:
-  void push_back(std::uint16_t code) {
-    if (count_ < codes_.size()) codes_[count_++] = code;
-  }
-  const std::uint16_t* begin() const { return codes_.data(); }
-  const std::uint16_t* end() const { return codes_.data() + count_; }
-  std::size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
-  std::uint16_t operator[](std::size_t i) const { return codes_[i]; }
-
- private:
-  std::array<std::uint16_t, 3> codes_{};
-  std::size_t count_ = 0;
-};
-
-// One key of a sequence: the codes it may stand for (a "^" or "@" letter
-// stands for several forms).
-struct KeyStep {
-  KeyCodes codes;
-  ByteRange range;  // the key specifier, modifiers included
-};
-
-struct KeyAssignment {
-  std::vector<KeyStep> steps;
-  ByteRange keys;     // the key sequence
-  ByteRange whole;    // to the final ";"
-  ByteRange command;  // the text after ":"
-};
+// What the compiler read, its spans in document offsets: tokens, comments,
+// repairs, key assignments, macros and uses.
+using Outline = kora::Outline;
 
 struct Analysis {
   std::vector<Finding> findings;
-  std::vector<Token> tokens;
-  std::vector<ByteRange> comments;
-  std::vector<MacroDefinition> macros;
-  std::vector<NameUse> uses;
-  std::vector<KeyAssignment> assignments;
+  Outline outline;
 };
 
 // Compiles the document in memory (nothing is read or written) and
@@ -107,27 +56,6 @@ const std::vector<BuiltinCommand>& BuiltinCommands();
 const BuiltinCommand* FindBuiltin(std::string_view name);
 // The named keys, "F1" to "F12" included.
 const std::vector<std::string>& KeyNames();
-
-// The terminal number of the end of text, and of the tokens a feature
-// looks for.
-inline constexpr int kTokenIdentifier = 1;
-inline constexpr int kTokenString = 5;
-inline constexpr int kTokenEof = 6;
-inline constexpr int kTokenScript = 7;
-inline constexpr int kTokenSemicolon = 8;
-inline constexpr int kTokenColon = 9;
-inline constexpr int kTokenPlus = 10;
-inline constexpr int kTokenCaret = 11;
-inline constexpr int kTokenAt = 12;
-inline constexpr int kTokenEnd = 13;
-inline constexpr int kTokenLeftParen = 22;
-inline constexpr int kTokenComma = 33;
-inline constexpr int kTokenCtrl = 37;
-inline constexpr int kTokenMinus = 38;
-inline constexpr int kTokenAlt = 39;
-inline constexpr int kTokenShift = 40;
-inline constexpr int kTokenBegin = 41;
-inline constexpr int kTokenMacro = 42;
 
 // The compiler's case-insensitive comparison of names.
 bool SameName(std::string_view a, std::string_view b);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace lsp {
 
@@ -34,14 +35,30 @@ Utf8Step StepAt(std::string_view text, std::size_t at) {
   return {length, length == 4 ? 2u : 1u};
 }
 
+namespace {
+
+// Whether no byte has its high bit set, eight bytes at a time.
+bool IsAscii(std::string_view text) {
+  std::uint64_t high = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    high |= word;
+  }
+  for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
 LineIndex::LineIndex(std::string_view text) : text_(text) {
   starts_.reserve(text.size() / 32 + 1);
   starts_.push_back(0);
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const bool has_return = std::memchr(begin, '\r', text.size()) != nullptr;
-  ascii_ = std::all_of(text.begin(), text.end(),
-                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  ascii_ = IsAscii(text);
   for (const char* at = begin; at < end;) {
     const void* next = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
     const char* stop = next != nullptr ? static_cast<const char*>(next) : end;
@@ -119,13 +136,187 @@ bool ApplyChange(std::string& text, const TextChange& change) {
   return true;
 }
 
+namespace {
+
+bool Before(Position a, Position b) {
+  return a.line < b.line || (a.line == b.line && a.character < b.character);
+}
+
+// The position right after a text inserted at `at`: lines are counted as
+// the protocol counts them, columns in UTF-16 units.
+Position After(Position at, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char ch = text[i];
+    if (ch == '\n' || ch == '\r') {
+      i += ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+      ++at.line;
+      at.character = 0;
+      continue;
+    }
+    const Utf8Step step = StepAt(text, i);
+    at.character += step.units;
+    i += step.bytes;
+  }
+  return at;
+}
+
+struct Splice {
+  std::uint32_t start;
+  std::uint32_t end;
+  const std::string* text;
+};
+
+// The text with each range (in ascending order, none overlapping) replaced.
+std::string Spliced(std::string_view text, const std::vector<Splice>& splices) {
+  std::size_t size = text.size();
+  for (const Splice& s : splices) size = size - (s.end - s.start) + s.text->size();
+  std::string out;
+  out.reserve(size);
+  std::uint32_t at = 0;
+  for (const Splice& s : splices) {
+    out.append(text.substr(at, s.start - at));
+    out.append(*s.text);
+    at = s.end;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+bool IsBreak(char ch) { return ch == '\r' || ch == '\n'; }
+
+bool BreakAtEnds(const std::string& text) {
+  return !text.empty() && (IsBreak(text.front()) || IsBreak(text.back()));
+}
+
+// Whether an edit changes how line breaks pair up around it (a "\r" put or
+// left in front of a "\n"), so that later positions cannot be worked out
+// from the text before it.
+bool JoinsLineBreaks(std::string_view text, const Splice& s) {
+  const char before_new = s.text->empty() ? (s.start > 0 ? text[s.start - 1] : '\0') : s.text->back();
+  const bool newline_after = s.end < text.size() && text[s.end] == '\n';
+  const bool return_before = s.start > 0 && text[s.start - 1] == '\r';
+  return (before_new == '\r' && newline_after) ||
+         (return_before && !s.text->empty() && s.text->front() == '\n') ||
+         (return_before && s.end < text.size() && text[s.end] == '\n' && s.start != s.end);
+}
+
+}  // namespace
+
+ChangeOutcome ApplyChanges(std::string& text, const std::vector<TextChange>& changes,
+                           const LineIndex* kept) {
+  ChangeOutcome outcome;
+  std::size_t i = 0;
+  while (i < changes.size()) {
+    if (!changes[i].has_range) {
+      text = changes[i++].text;
+      ++outcome.passes;
+      continue;
+    }
+    std::optional<LineIndex> built;
+    if (outcome.passes != 0 || kept == nullptr) built.emplace(text);
+    const LineIndex& lines = built ? *built : *kept;
+    std::vector<Splice> run;
+    enum { kEither, kForward, kBackward } direction = kEither;
+    // Forward: where the last edit's new text ends, in the text as edited
+    // and in the text of this pass.
+    Position edited_end;
+    Position original_end;
+    std::uint32_t original_end_offset = 0;
+    Position first_start;  // backward: the start of the last edit
+    bool stop = false;
+    for (; i < changes.size() && changes[i].has_range && !stop; ++i) {
+      const TextChange& change = changes[i];
+      // A position after the last forward edit, in this pass's text.
+      const auto back = [&](Position p) {
+        if (p.line == edited_end.line)
+          return Position{original_end.line, original_end.character + (p.character - edited_end.character)};
+        return Position{p.line - edited_end.line + original_end.line, p.character};
+      };
+      Position start = change.start;
+      Position end = change.end;
+      auto way = direction;
+      if (!run.empty()) {
+        if (direction != kForward && !Before(first_start, end) && !Before(first_start, start)) {
+          way = kBackward;
+        } else if (direction != kBackward && !Before(start, edited_end) &&
+                   !Before(end, edited_end)) {
+          way = kForward;
+          start = back(start);
+          end = back(end);
+        } else {
+          break;  // turns back: the next pass
+        }
+      }
+      const Splice splice{lines.OffsetOf(start), lines.OffsetOf(end), &change.text};
+      // A position past a line's or the text's end, or inside a character,
+      // means a place that the edits before may have moved: the next pass
+      // settles it.
+      const auto exact = [&](Position p, std::uint32_t offset) {
+        const Position back_again = lines.PositionOf(offset);
+        return back_again.line == p.line && back_again.character == p.character;
+      };
+      if (!run.empty() &&
+          ((way == kBackward && splice.end > run.back().start) ||
+           (way == kForward && splice.start < original_end_offset) ||
+           !exact(start, splice.start) || !exact(end, splice.end))) {
+        break;
+      }
+      // An edit that meets the last one where a line break is: the breaks
+      // around them may pair up otherwise in the edited text.
+      if (!run.empty() &&
+          (way == kBackward ? splice.end == run.back().start
+                            : splice.start == original_end_offset) &&
+          (BreakAtEnds(*splice.text) || BreakAtEnds(*run.back().text) ||
+           (splice.start > 0 && IsBreak(text[splice.start - 1])) ||
+           (splice.end < text.size() && IsBreak(text[splice.end])) ||
+           (run.back().start > 0 && IsBreak(text[run.back().start - 1])) ||
+           (run.back().end < text.size() && IsBreak(text[run.back().end])))) {
+        break;
+      }
+      if (splice.start > splice.end) {
+        outcome.all_applied = false;
+        continue;
+      }
+      if (!run.empty()) direction = way;
+      // Where the edit starts in the text as edited so far.
+      Position edited_start = lines.PositionOf(splice.start);
+      if (way == kForward) {
+        edited_start = edited_start.line == original_end.line
+                           ? Position{edited_end.line, edited_end.character +
+                                                           (edited_start.character -
+                                                            original_end.character)}
+                           : Position{edited_start.line - original_end.line + edited_end.line,
+                                      edited_start.character};
+      }
+      run.push_back(splice);
+      first_start = change.start;
+      edited_end = After(edited_start, change.text);
+      original_end = lines.PositionOf(splice.end);
+      original_end_offset = splice.end;
+      stop = JoinsLineBreaks(text, splice);
+    }
+    if (direction == kBackward) std::reverse(run.begin(), run.end());
+    if (!run.empty()) {
+      text = Spliced(text, run);
+      ++outcome.passes;
+    }
+  }
+  return outcome;
+}
+
 Document& DocumentStore::Open(const std::string& uri, std::string text, std::int64_t version) {
   Document& document = documents_[uri];
   document.uri = uri;
   document.text = std::move(text);
   document.version = version;
+  document.too_large = false;
   document.analysis.reset();
   return document;
+}
+
+const Document* DocumentStore::Find(const std::string& uri) const {
+  const auto found = documents_.find(uri);
+  return found == documents_.end() ? nullptr : &found->second;
 }
 
 Document* DocumentStore::Find(const std::string& uri) {

@@ -3,6 +3,7 @@
 // protocol's positions (line, and column in UTF-16 code units).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@ struct Position {
 // "\r", as the protocol counts them.
 class LineIndex {
  public:
+  LineIndex() : starts_{0} {}
   explicit LineIndex(std::string_view text);
   // The byte offset of a position. A column past the line's end means the
   // line's end, a line past the last one the text's end; a column inside a
@@ -54,10 +56,17 @@ Utf8Step StepAt(std::string_view text, std::size_t at);
 
 struct Analysis;
 
+// An open document. Its line index and analysis follow every change of
+// its text.
 struct Document {
   std::string uri;
   std::string text;
+  // Set when the client's text is larger than kMaxDocumentBytes: the text
+  // is dropped and nothing is compiled until a whole new text comes.
+  bool too_large = false;
   std::int64_t version = 0;
+  // Where the lines of `text` start, built once for every change.
+  LineIndex lines;
   // The result of compiling `text`, made after every change.
   std::shared_ptr<const Analysis> analysis;
 };
@@ -71,14 +80,33 @@ struct TextChange {
   std::string text;
 };
 
+// The largest document the server keeps; a larger one is refused.
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{4} << 20;
+
 // Applies one change; false (text unchanged) when the range's start lies
 // behind its end.
 bool ApplyChange(std::string& text, const TextChange& change);
+
+struct ChangeOutcome {
+  bool all_applied = true;  // false when a range ended before its start (that change is skipped)
+  std::size_t passes = 0;   // the times the text was rebuilt
+};
+
+// Applies the changes of one notification in order, each to the text the
+// ones before it left. The edits of a run that goes through the text in one
+// direction (each after the last, or each before it, as an editor sends a
+// rename or a multi-cursor edit) are resolved through one line index and
+// spliced in one pass; only a change that turns back starts another pass.
+// `lines`, when given, is the line index of `text` as it is (the one a
+// document keeps), used for the first pass.
+ChangeOutcome ApplyChanges(std::string& text, const std::vector<TextChange>& changes,
+                           const LineIndex* lines = nullptr);
 
 class DocumentStore {
  public:
   Document& Open(const std::string& uri, std::string text, std::int64_t version);
   Document* Find(const std::string& uri);
+  const Document* Find(const std::string& uri) const;
   void Close(const std::string& uri) { documents_.erase(uri); }
   std::size_t Count() const { return documents_.size(); }
 

@@ -2,14 +2,72 @@
 #include "queries.h"
 
 #include <algorithm>
+#include <span>
 
 #include "analysis.h"
+#include "common/ascii.h"
 
 namespace lsp {
 
 using nlohmann::json;
 
+bool IsNameByte(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         ch == '_';
+}
+
+std::string_view Slice(const std::string& text, ByteRange range) {
+  const std::size_t end = std::min<std::size_t>(range.end, text.size());
+  const std::size_t start = std::min<std::size_t>(range.start, end);
+  return std::string_view(text).substr(start, end - start);
+}
+
+// The text with every run of blanks and line breaks made one blank.
+std::string OneLine(std::string_view text, std::size_t limit) {
+  std::string out;
+  bool blank = false;
+  for (char ch : text) {
+    const bool space = ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
+    if (space) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out.push_back(' ');
+    blank = false;
+    out.push_back(ch);
+  }
+  if (out.size() > limit) out = out.substr(0, limit - 3) + "...";
+  return out;
+}
+
+bool Contains(ByteRange range, std::uint32_t offset) {
+  return range.start <= offset && offset <= range.end;
+}
+
+const kora::OutlineUse* UseAt(const Outline& outline, std::uint32_t offset) {
+  for (const kora::OutlineUse& use : outline.uses) {
+    if (Contains(use.name, offset)) return &use;
+  }
+  return nullptr;
+}
+
+// The macro under the cursor: a definition's name, or a use the compiler
+// resolved to a macro.
+const kora::OutlineMacro* MacroAt(const Outline& outline, std::uint32_t offset) {
+  for (const kora::OutlineMacro& macro : outline.macros) {
+    if (Contains(macro.name, offset)) return &macro;
+  }
+  const kora::OutlineUse* use = UseAt(outline, offset);
+  if (use == nullptr || use->target != kora::UseTarget::kMacro) return nullptr;
+  return &outline.macros[use->index];
+}
+
 namespace {
+
+bool StartsWithName(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
+}
+
 
 // CompletionItemKind and SymbolKind values of the protocol.
 constexpr int kItemFunction = 3;
@@ -34,135 +92,82 @@ constexpr KnownParameter kKnownParameters[] = {
     {"ChangeDirectory", "a string: the directory"},
 };
 
-bool IsNameByte(char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-         ch == '_';
+std::size_t IndexOf(const Outline& outline, const kora::OutlineMacro* macro) {
+  return static_cast<std::size_t>(macro - outline.macros.data());
 }
 
-bool StartsWithName(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
-}
-
-std::string_view Slice(const std::string& text, ByteRange range) {
-  const std::size_t end = std::min<std::size_t>(range.end, text.size());
-  const std::size_t start = std::min<std::size_t>(range.start, end);
-  return std::string_view(text).substr(start, end - start);
-}
-
-// The text with every run of blanks and line breaks made one blank.
-std::string OneLine(std::string_view text, std::size_t limit = 80) {
-  std::string out;
-  bool blank = false;
-  for (char ch : text) {
-    const bool space = ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
-    if (space) {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out.push_back(' ');
-    blank = false;
-    out.push_back(ch);
+// The uses the compiler resolved to a macro.
+template <typename Visit>
+void ForEachUseOf(const Outline& outline, const kora::OutlineMacro* macro, Visit visit) {
+  const std::size_t index = IndexOf(outline, macro);
+  for (const kora::OutlineUse& use : outline.uses) {
+    if (use.target == kora::UseTarget::kMacro && use.index == index) visit(use);
   }
-  if (out.size() > limit) out = out.substr(0, limit - 3) + "...";
-  return out;
 }
 
-bool Contains(ByteRange range, std::uint32_t offset) {
-  return range.start <= offset && offset <= range.end;
-}
-
-const NameUse* UseAt(const Analysis& analysis, std::uint32_t offset) {
-  for (const NameUse& use : analysis.uses) {
-    if (Contains(use.range, offset)) return &use;
-  }
-  return nullptr;
-}
-
-// The macro a name stands for at a place: the first definition of it that
-// ends before the place (a macro must be defined before its use), or for a
-// definition's own name, that definition.
-const MacroDefinition* MacroFor(const Analysis& analysis, std::string_view name,
-                                std::uint32_t offset) {
-  for (const MacroDefinition& macro : analysis.macros) {
-    if (SameName(macro.name, name) &&
-        (macro.whole.end <= offset || Contains(macro.name_range, offset)))
-      return &macro;
-  }
-  return nullptr;
-}
-
-// The macro name under the cursor, used or defined.
-const MacroDefinition* MacroAt(const Document& document, std::uint32_t offset) {
-  const Analysis& analysis = *document.analysis;
-  for (const MacroDefinition& macro : analysis.macros) {
-    if (Contains(macro.name_range, offset)) return &macro;
-  }
-  if (const NameUse* use = UseAt(analysis, offset)) {
-    return MacroFor(analysis, Slice(document.text, use->range), use->range.start);
-  }
-  return nullptr;
-}
-
-json Location(const Document& document, const LineIndex& lines, ByteRange range) {
-  return json{{"uri", document.uri}, {"range", ToRange(lines, range.start, range.end)}};
+json Location(const Document& document, ByteRange range) {
+  return json{{"uri", document.uri}, {"range", ToRange(document.lines, range.start, range.end)}};
 }
 
 enum class Place { kItemStart, kKey, kCommand, kNone };
 
 // What may stand at an offset, from the tokens before it: a new item, a
 // key, a command, or nothing to complete (a macro's new name, a parameter).
-Place PlaceBefore(const Analysis& analysis, std::uint32_t offset) {
+Place PlaceBefore(const Outline& outline, std::uint32_t offset) {
   enum State { kItem, kKeys, kAssignmentCommands, kMacroName, kMacroBody, kMacroEnd } state = kItem;
   int depth = 0;
   int last = 0;
   int before_last = 0;
   bool first = true;
-  for (const Token& token : analysis.tokens) {
-    if (token.range.end > offset || token.terminal == kTokenEof) break;
+  for (const kora::OutlineToken& token : outline.tokens) {
+    if (token.span.end > offset || token.terminal == kora::kEof) break;
+    // What the repair put in or read otherwise guesses at text not typed
+    // yet: the place follows what is written.
+    if (token.origin != kora::TokenOrigin::kRead) continue;
     const int t = token.terminal;
     switch (state) {
       case kItem:
-        if (t == kTokenMacro) {
+        if (t == kora::kMacro) {
           state = kMacroName;
-        } else if (!(first && t == kTokenScript)) {
+        } else if (!(first && t == kora::kScript)) {
           state = kKeys;
         }
         break;
       case kKeys:
-        if (t == kTokenColon && last != kTokenPlus && last != kTokenMinus)
+        if (t == kora::kColon && last != kora::kPlus && last != kora::kMinus)
           state = kAssignmentCommands;
-        if (t == kTokenSemicolon && last != kTokenPlus && last != kTokenMinus) state = kItem;
+        if (t == kora::kSemicolon && last != kora::kPlus && last != kora::kMinus) state = kItem;
         break;
       case kAssignmentCommands:
       case kMacroBody:
-        if (t == kTokenBegin) ++depth;
-        if (t == kTokenEnd) {
+        if (t == kora::kBegin) ++depth;
+        if (t == kora::kEndKeyword) {
           if (depth > 0) {
             --depth;
           } else if (state == kMacroBody) {
             state = kMacroEnd;
           }
         }
-        if (t == kTokenSemicolon && depth == 0 && state == kAssignmentCommands) state = kItem;
+        if (t == kora::kSemicolon && depth == 0 && state == kAssignmentCommands) state = kItem;
         break;
       case kMacroName:
         state = kMacroBody;
         break;
       case kMacroEnd:
-        if (t == kTokenSemicolon) state = kItem;
+        if (t == kora::kSemicolon) state = kItem;
         break;
     }
     // A script header is "SCRIPT name ;": the item starts after it.
-    if (first && t == kTokenScript) state = kMacroEnd;
+    if (first && t == kora::kScript) state = kMacroEnd;
     first = false;
     before_last = last;
     last = t;
   }
   // A modifier's "-" and a "+" only ever come before a key, also where an
   // earlier error has confused the rest.
-  if (last == kTokenPlus ||
-      (last == kTokenMinus &&
-       (before_last == kTokenCtrl || before_last == kTokenAlt || before_last == kTokenShift))) {
+  if (last == kora::kPlus ||
+      (last == kora::kMinus &&
+       (before_last == kora::kCtrl || before_last == kora::kAlt || before_last == kora::kShift))) {
     return Place::kKey;
   }
   switch (state) {
@@ -172,7 +177,7 @@ Place PlaceBefore(const Analysis& analysis, std::uint32_t offset) {
       return Place::kKey;
     case kAssignmentCommands:
     case kMacroBody:
-      return last == kTokenLeftParen || last == kTokenComma ? Place::kNone : Place::kCommand;
+      return last == kora::kLeftParen || last == kora::kComma ? Place::kNone : Place::kCommand;
     default:
       return Place::kNone;
   }
@@ -195,19 +200,18 @@ json ToRange(const LineIndex& lines, std::uint32_t start, std::uint32_t end) {
 }
 
 json Completion(const Document& document, Position position) {
-  const Analysis& analysis = *document.analysis;
-  const LineIndex lines(document.text);
-  const std::uint32_t offset = lines.OffsetOf(position);
+  const Outline& outline = document.analysis->outline;
+  const std::uint32_t offset = document.lines.OffsetOf(position);
   std::uint32_t begin = offset;
   while (begin > 0 && IsNameByte(document.text[begin - 1])) --begin;
   const std::string_view prefix = std::string_view(document.text).substr(begin, offset - begin);
   // Inside a comment or a string there is nothing to complete.
   const auto inside = [&](ByteRange range) { return range.start < offset && offset < range.end; };
-  bool quiet = std::any_of(analysis.comments.begin(), analysis.comments.end(), inside);
-  for (const Token& token : analysis.tokens) {
-    quiet = quiet || (token.terminal == kTokenString && inside(token.range));
+  bool quiet = std::any_of(outline.comments.begin(), outline.comments.end(), inside);
+  for (const kora::OutlineToken& token : outline.tokens) {
+    quiet = quiet || (token.terminal == kora::kString && inside(token.span));
   }
-  const Place place = quiet ? Place::kNone : PlaceBefore(analysis, begin);
+  const Place place = quiet ? Place::kNone : PlaceBefore(outline, begin);
 
   json items = json::array();
   const auto add = [&](const std::string& label, int kind, const std::string& detail,
@@ -224,8 +228,9 @@ json Completion(const Document& document, Position position) {
       detail += parameter != nullptr ? std::string(", takes ") + parameter : ", no parameter";
       add(command.name, kItemFunction, detail);
     }
-    for (const MacroDefinition& macro : analysis.macros) {
-      if (macro.whole.end <= begin) add(macro.name, kItemSnippet, "macro of this script");
+    for (const kora::OutlineMacro& macro : outline.macros) {
+      if (macro.in_effect && macro.whole.end <= begin)
+        add(std::string(Slice(document.text, macro.name)), kItemSnippet, "macro of this script");
     }
     add("BEGIN", kItemKeyword, "block of commands: BEGIN ... END");
     add("END", kItemKeyword, "end of a block or macro");
@@ -238,8 +243,8 @@ json Completion(const Document& document, Position position) {
   }
   if (place == Place::kItemStart) {
     add("MACRO", kItemKeyword, "macro definition: MACRO name commands END;");
-    if (std::all_of(analysis.tokens.begin(), analysis.tokens.end(), [&](const Token& token) {
-          return token.range.start >= begin || token.terminal == kTokenEof;
+    if (std::all_of(outline.tokens.begin(), outline.tokens.end(), [&](const kora::OutlineToken& t) {
+          return t.span.start >= begin || t.terminal == kora::kEof;
         })) {
       add("SCRIPT", kItemKeyword, "script name: SCRIPT name;");
     }
@@ -247,132 +252,167 @@ json Completion(const Document& document, Position position) {
   return json{{"isIncomplete", false}, {"items", std::move(items)}};
 }
 
-json Hover(const Document& document, Position position) {
-  const Analysis& analysis = *document.analysis;
-  const LineIndex lines(document.text);
-  const std::uint32_t offset = lines.OffsetOf(position);
+namespace {
+
+// Hover text in the form the client shows: markdown, or plain text.
+struct Markup {
+  bool markdown;
+  std::string Strong(std::string_view text) const {
+    return markdown ? "**" + std::string(text) + "**" : std::string(text);
+  }
+  std::string Code(std::string_view text) const {
+    return markdown ? "`" + std::string(text) + "`" : std::string(text);
+  }
+  std::string Block(std::string_view text) const {
+    return markdown ? "```kora\n" + std::string(text) + "\n```" : std::string(text);
+  }
+};
+
+std::span<const std::uint16_t> CodesOf(const kora::OutlineKeyStep& step) {
+  return std::span<const std::uint16_t>(step.codes, step.code_count);
+}
+
+bool ShareCode(const kora::OutlineKeyStep& a, const kora::OutlineKeyStep& b) {
+  const auto x = CodesOf(a);
+  const auto y = CodesOf(b);
+  return std::any_of(x.begin(), x.end(),
+                     [&](std::uint16_t code) { return std::count(y.begin(), y.end(), code) != 0; });
+}
+
+// What a key of a sequence stands for; for the last key, what the line binds
+// it to, for a prefix what its sub-table holds (the bindings in effect).
+std::string KeyHover(const Document& document, const Markup& m,
+                     const kora::OutlineAssignment& assignment, std::size_t s) {
+  const Outline& outline = document.analysis->outline;
+  const auto step_of = [&](const kora::OutlineAssignment& a, std::size_t i) -> const auto& {
+    return outline.steps[a.first_step + i];
+  };
+  const kora::OutlineKeyStep& step = step_of(assignment, s);
+  const std::string sequence =
+      OneLine(Slice(document.text, ByteRange{assignment.keys.start, step.span.end}));
+  std::string text = "key " + m.Strong(sequence) + ": ";
+  if (step.code_count == 0) return text + "names no key";
+  text += step.code_count == 1 ? "key code" : "key codes";
+  for (std::size_t i = 0; i < step.code_count; ++i)
+    text += (i ? ", " : " ") + std::to_string(step.codes[i]);
+  if (s + 1 == assignment.step_count) {
+    const std::string commands = OneLine(Slice(document.text, assignment.commands));
+    if (assignment.in_effect) {
+      text += "\n\nBound to " + m.Code(commands) + ".";
+    } else {
+      text += "\n\nNot bound by this line: the compiler refused it (see its message).";
+    }
+  }
+  std::string table;
+  int entries = 0;
+  for (const kora::OutlineAssignment& other : outline.assignments) {
+    if (!other.in_effect || other.step_count <= s + 1) continue;
+    bool same = true;
+    for (std::size_t i = 0; i <= s && same; ++i)
+      same = ShareCode(step_of(other, i), step_of(assignment, i));
+    if (!same) continue;
+    if (++entries <= 40) {
+      table += (m.markdown ? "\n- " : "\n  ") +
+               m.Code(OneLine(Slice(document.text,
+                                    ByteRange{step_of(other, s + 1).span.start, other.keys.end}))) +
+               ": " + OneLine(Slice(document.text, other.commands));
+    }
+  }
+  if (entries > 0) {
+    text += "\n\nPrefix key; its sub-table holds " + std::to_string(entries) +
+            (entries == 1 ? " entry:" : " entries:") + table +
+            (entries > 40 ? (m.markdown ? "\n- ..." : "\n  ...") : "");
+  }
+  return text;
+}
+
+}  // namespace
+
+json Hover(const Document& document, Position position, bool markdown) {
+  const Outline& outline = document.analysis->outline;
+  const Markup m{markdown};
+  const std::uint32_t offset = document.lines.OffsetOf(position);
   std::string text;
   ByteRange range;
-  if (const MacroDefinition* macro = MacroAt(document, offset)) {
-    const NameUse* use = UseAt(analysis, offset);
-    range = use != nullptr ? use->range : macro->name_range;
-    text = "macro **" + macro->name + "**\n\n```kora\n" +
-           std::string(Slice(document.text, macro->whole)) + "\n```";
-  } else if (const NameUse* use = UseAt(analysis, offset)) {
-    range = use->range;
-    const std::string name(Slice(document.text, use->range));
-    if (const BuiltinCommand* command = FindBuiltin(name)) {
-      const char* parameter = ParameterOf(command->name);
-      text =
-          std::string("**") + command->name +
-          "**: " + (command->environment ? "environment" : "editor") + " command (row " +
-          std::to_string(command->row) + ")\n\n" +
-          (parameter != nullptr ? std::string("Takes ") + parameter + "." : "Takes no parameter.");
+  const kora::OutlineUse* use = UseAt(outline, offset);
+  if (const kora::OutlineMacro* macro = MacroAt(outline, offset)) {
+    range = use != nullptr ? use->name : macro->name;
+    text = "macro " + m.Strong(Slice(document.text, macro->name)) + "\n\n" +
+           m.Block(Slice(document.text, macro->whole));
+    if (!macro->in_effect) text += "\n\nNot defined by this line: the name is taken already.";
+  } else if (use != nullptr) {
+    range = use->name;
+    const std::string name(Slice(document.text, use->name));
+    if (use->target == kora::UseTarget::kEditorCommand ||
+        use->target == kora::UseTarget::kEnvironmentCommand) {
+      const BuiltinCommand& command = BuiltinCommands()[use->index];
+      const char* parameter = ParameterOf(command.name);
+      text = m.Strong(command.name) + ": " + (command.environment ? "environment" : "editor") +
+             " command (row " + std::to_string(command.row) + ")\n\n" +
+             (parameter != nullptr ? std::string("Takes ") + parameter + "." : "Takes no parameter.");
     } else {
-      text = "**" + name + "**: no command and no macro defined before this use";
+      text = m.Strong(name) + ": no command and no macro defined before this use";
     }
   } else {
-    for (std::size_t a = 0; a < analysis.assignments.size() && text.empty(); ++a) {
-      const KeyAssignment& assignment = analysis.assignments[a];
-      for (std::size_t s = 0; s < assignment.steps.size(); ++s) {
-        const KeyStep& step = assignment.steps[s];
-        if (!Contains(step.range, offset) || step.range.end == step.range.start) continue;
-        range = step.range;
-        const std::string sequence =
-            OneLine(Slice(document.text, ByteRange{assignment.keys.start, step.range.end}));
-        text = "key **" + sequence + "**: ";
-        if (step.codes.empty()) {
-          text += "names no key";
-          break;
-        }
-        text += step.codes.size() == 1 ? "key code" : "key codes";
-        for (std::size_t i = 0; i < step.codes.size(); ++i)
-          text += (i ? ", " : " ") + std::to_string(step.codes[i]);
-        // What the sub-table of this prefix holds: the next keys of the
-        // longer sequences that begin with it.
-        std::string table;
-        int entries = 0;
-        for (const KeyAssignment& other : analysis.assignments) {
-          if (other.steps.size() <= s + 1) continue;
-          bool same = true;
-          for (std::size_t i = 0; i <= s && same; ++i) {
-            same = std::any_of(other.steps[i].codes.begin(), other.steps[i].codes.end(),
-                               [&](std::uint16_t code) {
-                                 return std::count(assignment.steps[i].codes.begin(),
-                                                   assignment.steps[i].codes.end(), code) != 0;
-                               });
-          }
-          if (!same) continue;
-          if (++entries <= 40) {
-            table += "\n- `" +
-                     OneLine(Slice(document.text,
-                                   ByteRange{other.steps[s + 1].range.start, other.keys.end})) +
-                     "`: " + OneLine(Slice(document.text, other.command));
-          }
-        }
-        if (entries > 0) {
-          text += "\n\nPrefix key; its sub-table holds " + std::to_string(entries) +
-                  (entries == 1 ? " entry:" : " entries:") + table +
-                  (entries > 40 ? "\n- ..." : "");
-        }
-        break;
+    for (const kora::OutlineAssignment& assignment : outline.assignments) {
+      if (!Contains(assignment.whole, offset)) continue;
+      for (std::size_t s = 0; s < assignment.step_count && text.empty(); ++s) {
+        const kora::OutlineKeyStep& step = outline.steps[assignment.first_step + s];
+        if (!Contains(step.span, offset) || step.span.end == step.span.start) continue;
+        range = step.span;
+        text = KeyHover(document, m, assignment, s);
       }
+      if (!text.empty()) break;
     }
   }
   if (text.empty()) return nullptr;
-  return json{{"contents", {{"kind", "markdown"}, {"value", text}}},
-              {"range", ToRange(lines, range.start, range.end)}};
+  return json{{"contents", {{"kind", markdown ? "markdown" : "plaintext"}, {"value", text}}},
+              {"range", ToRange(document.lines, range.start, range.end)}};
 }
 
 json Definition(const Document& document, Position position) {
-  const LineIndex lines(document.text);
-  const MacroDefinition* macro = MacroAt(document, lines.OffsetOf(position));
+  const kora::OutlineMacro* macro =
+      MacroAt(document.analysis->outline, document.lines.OffsetOf(position));
   if (macro == nullptr) return nullptr;
-  return Location(document, lines, macro->name_range);
+  return Location(document, macro->name);
 }
 
 json References(const Document& document, Position position, bool include_declaration) {
-  const Analysis& analysis = *document.analysis;
-  const LineIndex lines(document.text);
-  const MacroDefinition* macro = MacroAt(document, lines.OffsetOf(position));
+  const Outline& outline = document.analysis->outline;
+  const kora::OutlineMacro* macro = MacroAt(outline, document.lines.OffsetOf(position));
   if (macro == nullptr) return nullptr;
   json locations = json::array();
-  if (include_declaration) locations.push_back(Location(document, lines, macro->name_range));
-  for (const NameUse& use : analysis.uses) {
-    if (SameName(Slice(document.text, use.range), macro->name) &&
-        use.range.start >= macro->whole.end) {
-      locations.push_back(Location(document, lines, use.range));
-    }
-  }
+  if (include_declaration) locations.push_back(Location(document, macro->name));
+  ForEachUseOf(outline, macro,
+               [&](const kora::OutlineUse& use) { locations.push_back(Location(document, use.name)); });
   return locations;
 }
 
 json DocumentSymbols(const Document& document) {
-  const Analysis& analysis = *document.analysis;
-  const LineIndex lines(document.text);
+  const Outline& outline = document.analysis->outline;
+  const LineIndex& lines = document.lines;
   json symbols = json::array();
   // In the order of the text: macros and assignments interleaved.
   std::size_t m = 0;
   std::size_t a = 0;
-  while (m < analysis.macros.size() || a < analysis.assignments.size()) {
-    const bool macro_first = a == analysis.assignments.size() ||
-                             (m < analysis.macros.size() &&
-                              analysis.macros[m].whole.start < analysis.assignments[a].whole.start);
+  while (m < outline.macros.size() || a < outline.assignments.size()) {
+    const bool macro_first = a == outline.assignments.size() ||
+                             (m < outline.macros.size() &&
+                              outline.macros[m].whole.start < outline.assignments[a].whole.start);
     if (macro_first) {
-      const MacroDefinition& macro = analysis.macros[m++];
-      symbols.push_back(
-          {{"name", macro.name},
-           {"detail", "macro"},
-           {"kind", kSymbolFunction},
-           {"range", ToRange(lines, macro.whole.start, macro.whole.end)},
-           {"selectionRange", ToRange(lines, macro.name_range.start, macro.name_range.end)}});
+      const kora::OutlineMacro& macro = outline.macros[m++];
+      symbols.push_back({{"name", std::string(Slice(document.text, macro.name))},
+                         {"detail", "macro"},
+                         {"kind", kSymbolFunction},
+                         {"range", ToRange(lines, macro.whole.start, macro.whole.end)},
+                         {"selectionRange", ToRange(lines, macro.name.start, macro.name.end)}});
     } else {
-      const KeyAssignment& assignment = analysis.assignments[a++];
+      const kora::OutlineAssignment& assignment = outline.assignments[a++];
       std::string name = OneLine(Slice(document.text, assignment.keys));
       if (name.empty()) continue;
       symbols.push_back(
           {{"name", name},
-           {"detail", OneLine(Slice(document.text, assignment.command))},
+           {"detail", OneLine(Slice(document.text, assignment.commands))},
            {"kind", kSymbolKey},
            {"range", ToRange(lines, assignment.whole.start, assignment.whole.end)},
            {"selectionRange", ToRange(lines, assignment.keys.start, assignment.keys.end)}});

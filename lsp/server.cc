@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
-#include <set>
 
 #include "analysis.h"
 #include "common/ascii.h"
@@ -81,18 +80,105 @@ std::string FileNameOf(const std::string& uri) {
   return decoded.empty() ? "SCRIPT.KRS" : common::AsciiUpper(decoded);
 }
 
+// What a document method is given: the document, the request's
+// parameters and what the client said it shows.
+struct Asked {
+  const Document& document;
+  const json& params;
+  bool markdown;
+  Position position() const { return PositionMember(params, "position"); }
+};
+
+// A request about one document: its method, the capability that
+// announces it (none when another method's announces it too) and its
+// value, and the answer.
+struct DocumentMethod {
+  const char* method;
+  const char* capability;
+  json (*announce)();
+  json (*answer)(const Asked& asked);
+};
+
+json True() { return true; }
+
+ByteRange RangeMember(const Asked& asked) {
+  const json& range = Member(asked.params, "range");
+  const LineIndex& lines = asked.document.lines;
+  return ByteRange{lines.OffsetOf(PositionMember(range, "start")),
+                   lines.OffsetOf(PositionMember(range, "end"))};
+}
+
+const DocumentMethod kDocumentMethods[] = {
+    {"textDocument/completion", "completionProvider",
+     [] { return json{{"resolveProvider", false}}; },
+     [](const Asked& a) { return Completion(a.document, a.position()); }},
+    {"textDocument/hover", "hoverProvider", True,
+     [](const Asked& a) { return Hover(a.document, a.position(), a.markdown); }},
+    {"textDocument/definition", "definitionProvider", True,
+     [](const Asked& a) { return Definition(a.document, a.position()); }},
+    {"textDocument/references", "referencesProvider", True,
+     [](const Asked& a) {
+       const Position at = a.position();
+       bool declaration = true;
+       if (a.params.contains("context")) {
+         const json& value = Member(a.params["context"], "includeDeclaration");
+         if (!value.is_boolean()) throw BadParams{"\"includeDeclaration\" is not a boolean"};
+         declaration = value.get<bool>();
+       }
+       return References(a.document, at, declaration);
+     }},
+    {"textDocument/documentSymbol", "documentSymbolProvider", True,
+     [](const Asked& a) { return DocumentSymbols(a.document); }},
+    {"textDocument/documentHighlight", "documentHighlightProvider", True,
+     [](const Asked& a) { return DocumentHighlights(a.document, a.position()); }},
+    {"textDocument/codeAction", "codeActionProvider",
+     [] { return json{{"codeActionKinds", {"quickfix"}}}; },
+     [](const Asked& a) { return CodeActions(a.document, RangeMember(a)); }},
+    {"textDocument/prepareRename", nullptr, nullptr,
+     [](const Asked& a) { return PrepareRename(a.document, a.position()); }},
+    {"textDocument/rename", "renameProvider", [] { return json{{"prepareProvider", true}}; },
+     [](const Asked& a) {
+       return Rename(a.document, a.position(), StringMember(a.params, "newName"));
+     }},
+    {"textDocument/foldingRange", "foldingRangeProvider", True,
+     [](const Asked& a) { return FoldingRanges(a.document); }},
+    {"textDocument/semanticTokens/full", "semanticTokensProvider",
+     [] { return json{{"legend", SemanticTokensLegend()}, {"full", true}}; },
+     [](const Asked& a) { return SemanticTokens(a.document); }},
+};
+
 json Capabilities() {
-  return json{
+  json capabilities{
       {"positionEncoding", "utf-16"},
       {"textDocumentSync",
        {{"openClose", true}, {"change", kSyncIncremental}, {"save", {{"includeText", false}}}}},
-      {"completionProvider", {{"resolveProvider", false}}},
-      {"hoverProvider", true},
-      {"definitionProvider", true},
-      {"referencesProvider", true},
-      {"documentSymbolProvider", true},
   };
+  for (const DocumentMethod& method : kDocumentMethods) {
+    if (method.capability != nullptr) capabilities[method.capability] = method.announce();
+  }
+  return capabilities;
 }
+
+// Whether the client lists markdown among the formats it shows a hover in.
+bool ClientShowsMarkdown(const json& params) {
+  const json* at = &params;
+  for (const char* name : {"capabilities", "textDocument", "hover", "contentFormat"}) {
+    if (!at->is_object() || !at->contains(name)) return false;
+    at = &(*at)[name];
+  }
+  if (!at->is_array()) return false;
+  return std::any_of(at->begin(), at->end(), [](const json& f) { return f == "markdown"; });
+}
+
+}  // namespace
+
+std::vector<std::string> DocumentMethodNames() {
+  std::vector<std::string> names;
+  for (const DocumentMethod& method : kDocumentMethods) names.emplace_back(method.method);
+  return names;
+}
+
+namespace {
 
 bool IsValidId(const json& id) { return id.is_string() || id.is_number_integer(); }
 
@@ -199,6 +285,8 @@ void Server::Handle(const json& message) {
     Reply(id, Request(method, params));
   } catch (const UnknownMethod&) {
     ReplyError(id, kMethodNotFound, "no method " + method);
+  } catch (const Refusal& refusal) {
+    ReplyError(id, kRequestFailed, refusal.message);
   } catch (const BadParams& bad) {
     ReplyError(id, kInvalidParams, method + ": " + bad.message);
   } catch (const json::exception& error) {
@@ -213,6 +301,7 @@ json Server::Request(const std::string& method, const json& params) {
     if (initialized_) throw BadParams{"the server is initialized already"};
     if (!params.is_object()) throw BadParams{"the parameters are an object"};
     initialized_ = true;
+    hover_markdown_ = ClientShowsMarkdown(params);
     return json{{"capabilities", Capabilities()},
                 {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}};
   }
@@ -220,31 +309,12 @@ json Server::Request(const std::string& method, const json& params) {
     shut_down_ = true;
     return nullptr;
   }
-  static const std::set<std::string> kDocumentMethods = {
-      "textDocument/completion", "textDocument/hover", "textDocument/definition",
-      "textDocument/documentSymbol", "textDocument/references"};
-  if (kDocumentMethods.count(method) != 0) {
+  for (const DocumentMethod& entry : kDocumentMethods) {
+    if (method != entry.method) continue;
     const std::string uri = UriOf(params);
-    Document* document = documents_.Find(uri);
-    const auto position = [&] { return PositionMember(params, "position"); };
-    const auto open = [&]() -> const Document& {
-      if (document == nullptr) throw BadParams{"the document " + uri + " is not open"};
-      return *document;
-    };
-    if (method == "textDocument/completion") return Completion(open(), position());
-    if (method == "textDocument/hover") return Hover(open(), position());
-    if (method == "textDocument/definition") return Definition(open(), position());
-    if (method == "textDocument/documentSymbol") return DocumentSymbols(open());
-    if (method == "textDocument/references") {
-      const Position at = position();
-      bool declaration = true;
-      if (params.contains("context")) {
-        const json& value = Member(params["context"], "includeDeclaration");
-        if (!value.is_boolean()) throw BadParams{"\"includeDeclaration\" is not a boolean"};
-        declaration = value.get<bool>();
-      }
-      return References(open(), at, declaration);
-    }
+    const Document* document = documents_.Find(uri);
+    if (document == nullptr) throw BadParams{"the document " + uri + " is not open"};
+    return entry.answer(Asked{*document, params, hover_markdown_});
   }
   throw UnknownMethod{};
 }
@@ -261,7 +331,15 @@ void Server::Notification(const std::string& method, const json& params) {
     std::int64_t version = 0;
     if (item.contains("version") && item["version"].is_number_integer())
       version = item["version"].get<std::int64_t>();
-    Publish(documents_.Open(StringMember(item, "uri"), StringMember(item, "text"), version));
+    const json& text = Member(item, "text");
+    if (!text.is_string()) throw BadParams{"\"text\" is not a string"};
+    Document& document = documents_.Open(StringMember(item, "uri"), "", version);
+    if (text.get_ref<const std::string&>().size() > kMaxDocumentBytes) {
+      document.too_large = true;
+    } else {
+      document.text = text.get<std::string>();
+    }
+    Publish(document);
   } else if (method == "textDocument/didChange") {
     const std::string uri = UriOf(params);
     Document* document = documents_.Find(uri);
@@ -272,6 +350,8 @@ void Server::Notification(const std::string& method, const json& params) {
     if (item.contains("version") && item["version"].is_number_integer())
       document->version = item["version"].get<std::int64_t>();
     std::string problem;
+    std::vector<TextChange> edits;
+    edits.reserve(changes.size());
     for (const json& change : changes) {
       try {
         TextChange edit;
@@ -281,10 +361,22 @@ void Server::Notification(const std::string& method, const json& params) {
           edit.start = PositionMember(change["range"], "start");
           edit.end = PositionMember(change["range"], "end");
         }
-        if (!ApplyChange(document->text, edit)) problem = "a change's range ends before it starts";
+        edits.push_back(std::move(edit));
       } catch (const BadParams& bad) {
         problem = bad.message;
       }
+    }
+    // A document too large to keep takes only a whole new text.
+    if (document->too_large) {
+      const auto whole = std::find_if(edits.rbegin(), edits.rend(),
+                                      [](const TextChange& edit) { return !edit.has_range; });
+      edits.erase(edits.begin(), whole == edits.rend() ? edits.end() : whole.base() - 1);
+    }
+    if (!edits.empty()) {
+      const ChangeOutcome outcome = ApplyChanges(document->text, edits, &document->lines);
+      if (!outcome.all_applied) problem = "a change's range ends before it starts";
+      document->too_large = document->text.size() > kMaxDocumentBytes;
+      if (document->too_large) std::string().swap(document->text);
     }
     Publish(*document);
     if (!problem.empty()) throw BadParams{problem + " (the change was not applied)"};
@@ -344,9 +436,21 @@ void AppendRange(std::string& out, const LineIndex& lines, ByteRange range) {
 }  // namespace
 
 void Server::Publish(Document& document) {
-  document.analysis =
-      std::make_shared<const Analysis>(Analyze(document.text, FileNameOf(document.uri)));
-  const LineIndex lines(document.text);
+  document.lines = LineIndex(document.text);
+  if (document.too_large) {
+    auto refused = std::make_shared<Analysis>();
+    refused->findings.push_back(
+        Finding{ByteRange{0, 0},
+                Severity::kError,
+                "The document is larger than " + std::to_string(kMaxDocumentBytes >> 20) +
+                    " MiB: " + kServerName + " does not keep or read it.",
+                {}});
+    document.analysis = std::move(refused);
+  } else {
+    document.analysis =
+        std::make_shared<const Analysis>(Analyze(document.text, FileNameOf(document.uri)));
+  }
+  const LineIndex& lines = document.lines;
   std::string uri;
   AppendQuoted(uri, document.uri);
   std::string out =

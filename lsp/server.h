@@ -6,16 +6,18 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "documents.h"
 #include "framing.h"
+#include "common/version.h"
 
 namespace lsp {
 
 inline constexpr const char kServerName[] = "kora-lsp";
-inline constexpr const char kServerVersion[] = "1.0";
+inline constexpr const char kServerVersion[] = KORA_VERSION;
 
 // JSON-RPC and protocol error codes.
 enum ErrorCode : int {
@@ -25,7 +27,12 @@ enum ErrorCode : int {
   kInvalidParams = -32602,
   kInternalError = -32603,
   kServerNotInitialized = -32002,
+  kRequestFailed = -32803,
 };
+
+// The methods of requests about one document, in the order the server
+// announces them.
+std::vector<std::string> DocumentMethodNames();
 
 class Server {
  public:
@@ -60,6 +67,7 @@ class Server {
   FrameReader reader_;
   DocumentStore documents_;
   bool initialized_ = false;
+  bool hover_markdown_ = false;  // the client shows a hover's markdown
   bool shut_down_ = false;
   bool finished_ = false;
 };

@@ -11,6 +11,7 @@
 #include "common/guarded_main.h"
 #include "common/printable.h"
 #include "common/standard_streams.h"
+#include "common/version.h"
 #include "krb_html.h"
 #include "krb_image.h"
 

@@ -14,6 +14,7 @@
 #include "common/guarded_main.h"
 #include "common/printable.h"
 #include "common/standard_streams.h"
+#include "common/version.h"
 #include "stream.h"
 
 namespace {

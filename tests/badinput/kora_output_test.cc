@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/version.h"
 #include "support/kora_texts.h"
 #include "support/link_swapper.h"
 #include "support/process.h"
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kOther = 12345;  // "another user": owns the planted links
-const std::string kBanner = "Kora Version 1.0  Copyright (c) 2026 The Kora Authors\n";
+const std::string kBanner = "Kora Version " KORA_VERSION "  Copyright (c) 2026 The Kora Authors\n";
 const std::string kUsage =
     "\n  Zelvo Editor Macro Language Compiler\n  Syntax: KORA <input-file>[.KRS] "
     "<config-file>[.KRB]\n\n";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/version.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 #include "support/stream_records.h"
@@ -30,7 +31,7 @@ struct ArgumentCase {
 
 const ArgumentCase kArgumentCases[] = {
     {{"--help"}, kUsage, "", 0},
-    {{"--version"}, "msgview (Kora kit) 1.0\n", "", 0},
+    {{"--version"}, "msgview (Kora kit) " KORA_VERSION "\n", "", 0},
     {{"-x"}, "", "msgview: unknown option '-x'\n" + kUsage, 2},
     {{"--help", "--version"}, "", "msgview: unknown option '--help'\n" + kUsage, 2},
     {{"--HELP"}, "", "msgview: unknown option '--HELP'\n" + kUsage, 2},

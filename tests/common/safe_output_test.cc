@@ -998,7 +998,9 @@ TEST(SafeOutput, SwappedLinkRaceNeverReachesTheTarget) {
   const fs::path out = tree.root / "shared/out";
   kora_test::LinkSwapper swapper(out, "../private/secret", kOther);
   int ready = 0, refused = 0;
-  for (int round = 0; round < 400; ++round) {
+  // 400 rounds at least; on a loaded machine one side of the race may not
+  // have come up by then, so the rounds go on until both have, within a cap.
+  for (int round = 0; round < 400 || ((ready == 0 || refused == 0) && round < 20000); ++round) {
     SafeOutput output;
     if (output.Prepare(out.string(), kPrefix) == Prepared::Ready) {
       ++ready;

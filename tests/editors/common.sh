@@ -1,13 +1,19 @@
 # SPDX-License-Identifier: MIT
 # Shared by the editor checks: the install checks' helpers (arguments,
 # scratch directory, fail and skip), the kit installed into a scratch
-# prefix whose programs come first on PATH, and a scratch directory of
+# prefix (or one named by KORA_PREFIX) whose programs come first on PATH, and a scratch directory of
 # scripts with three errors each under awkward names.
 source "$(dirname "$0")/../install/common.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null || fail "install failed"
+# KORA_PREFIX names a kit installed already (the Debian package's tests
+# run the checks on /usr).
+if [ -n "${KORA_PREFIX:-}" ]; then
+  prefix=$KORA_PREFIX
+else
+  prefix=$work/prefix
+  cmake --install "$build" --prefix "$prefix" >/dev/null || fail "install failed"
+fi
 export PATH=$prefix/bin:$PATH
 export HOME=$work/home
 mkdir -p "$HOME"

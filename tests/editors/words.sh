@@ -7,8 +7,12 @@ source "$(dirname "$0")/common.sh"
 
 "$build/editors/kora_words" >"$work/words" || fail "kora_words failed"
 list() { awk -v kind="$1" '$1 == kind { print $2 }' "$work/words"; }
-[ "$(list editor-command | wc -l)" = 114 ] || fail "kora_words lists $(list editor-command | wc -l) editor commands, not 114"
-[ "$(list environment-command | wc -l)" = 100 ] || fail "kora_words lists $(list environment-command | wc -l) environment commands, not 100"
+editor=$(command_count kEditorCommandCount)
+all=$(command_count kCommandCount)
+[ -n "$editor" ] && [ -n "$all" ] || fail "no command counts in kora/names.h"
+environment=$((all - editor))
+[ "$(list editor-command | wc -l)" = "$editor" ] || fail "kora_words lists $(list editor-command | wc -l) editor commands, not $editor"
+[ "$(list environment-command | wc -l)" = "$environment" ] || fail "kora_words lists $(list environment-command | wc -l) environment commands, not $environment"
 
 # The words of one "syntax keyword GROUP" statement, continuation lines
 # included.

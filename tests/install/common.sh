@@ -12,6 +12,12 @@ fail() {
   exit 1
 }
 
+# A count of the compiler's command table (kCommandCount,
+# kEditorCommandCount), read from the header that defines it.
+command_count() {
+  sed -n "s/^inline constexpr std::size_t $1 = \([0-9]*\);.*/\1/p" "$src/kora/names.h"
+}
+
 # ctest counts exit code 77 as a skipped test.
 skip() {
   echo "SKIP: $*"
@@ -30,6 +36,10 @@ run_programs() {
   "$bin/kora" "$share/kora/default.krs" "$work/default" >/dev/null || fail "kora cannot compile the installed keymap"
   "$bin/krbdump" "$work/default.KRB" >"$work/default.dump" || fail "krbdump rejects the compiled keymap"
   grep -qx 'CTRL-k + ^ b : SetBlockBeg;' "$work/default.dump" || fail "krbdump lost a binding of the keymap"
+  # The dump compiles to the very bytes it was made from.
+  cp "$work/default.dump" "$work/again.krs"
+  "$bin/kora" "$work/again.krs" "$work/again.krb" >/dev/null || fail "kora cannot compile krbdump's script"
+  cmp -s "$work/default.KRB" "$work/again.krb" || fail "the dumped keymap compiles to other bytes"
 
   printf 'HV#PIP#OK\0\177' >"$work/empty-stream"
   for filter in hrcfilt prcfilt libfilt; do
@@ -49,14 +59,16 @@ run_programs() {
   [ -f "$work/kit/bin/editor.INF" ] && [ -f "$work/kit/bin/linker.INF" ] || fail "kitprep converted no help file"
 }
 
-# Makes the Debian package of the build with `cpack -G DEB` and sets DEB to
-# its path.
-make_package() {
-  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; fail "cpack -G DEB failed"; }
-  local debs=("$work"/out/*.deb)
-  [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
+# The packages install.debian built from this tree: sets DEB to the binary
+# package and CHANGES to the upload's .changes (source and binary).
+built_package() {
+  local out=$build/debian-package debs changes
+  debs=("$out"/kora-kit_*.deb)
+  changes=("$out"/kora-kit_*.changes)
+  [ -f "${debs[0]}" ] && [ -f "${changes[0]}" ] || skip "no Debian package was built: see install.debian"
+  [ ${#debs[@]} = 1 ] && [ ${#changes[@]} = 1 ] || fail "more than one package in $out: ${debs[*]} ${changes[*]}"
   DEB=${debs[0]}
+  CHANGES=${changes[0]}
 }
 
 # The editor files of an installed tree (PREFIX: its share/ is below it):

@@ -85,14 +85,14 @@ for page in "$src"/man/*.[1-8]; do
   installed=$prefix/share/man/man${name##*.}/$name.gz
   gzip -dc "$installed" | cmp -s - "$page" || fail "$installed is not $page compressed"
 done
-gzip -dc "$prefix/share/doc/kora-kit/changelog.gz" | cmp -s - "$src/packaging/changelog" ||
-  fail "changelog.gz is not packaging/changelog compressed"
+gzip -dc "$prefix/share/doc/kora-kit/changelog.gz" | cmp -s - "$src/debian/changelog" ||
+  fail "changelog.gz is not debian/changelog compressed"
 for file in "$prefix"/share/man/man*/*.gz "$prefix/share/doc/kora-kit/changelog.gz"; do
   # Bytes 4-7 of a gzip header are the time stamp; flag bit 3 a stored name.
   header=$(od -An -tu1 -N8 "$file" | tr -s ' ')
   [[ $header == " 31 139 8 0 0 0 0 0" ]] || fail "$file is compressed with a name or a time stamp:$header"
 done
-cmp -s "$prefix/share/doc/kora-kit/copyright" "$src/packaging/copyright" || fail "copyright differs from packaging/copyright"
+cmp -s "$prefix/share/doc/kora-kit/copyright" "$src/debian/copyright" || fail "copyright differs from debian/copyright"
 
 run_programs "$prefix/bin" "$prefix/share"
 echo "installed and ran every program under $prefix"

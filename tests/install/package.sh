@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# `cpack -G DEB` makes a package that holds the install tree below /usr;
-# unpacked into a scratch root its programs run, and dpkg installs it into
-# a scratch root of its own and removes it without leaving a file behind.
+# The package debian/ builds holds the install tree below /usr, its
+# programs use the shared C++ runtime and Debian's hardening; unpacked into
+# a scratch root its programs run, and dpkg installs it into a scratch root
+# of its own and removes it without leaving a file behind.
 source "$(dirname "$0")/common.sh"
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
 
-make_package
+built_package
 deb=$DEB
 
 [ "$(dpkg-deb -f "$deb" Package)" = kora-kit ] || fail "package name is $(dpkg-deb -f "$deb" Package)"
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./$' | grep -v '^\./usr/' || true)
 [ -z "$outside" ] || fail "package holds files outside /usr: $outside"
 
+[ "$(dpkg-deb -f "$deb" Multi-Arch)" = foreign ] || fail "the package is not Multi-Arch: foreign"
+
 dpkg-deb -x "$deb" "$work/root"
+# Each program loads the shared C++ runtime and is hardened as Debian asks:
+# position-independent, bound at load time, read-only relocations.
+if command -v readelf >/dev/null; then
+  for program in "$work"/root/usr/bin/*; do
+    name=$(basename "$program")
+    dynamic=$(readelf -d "$program")
+    # The runtime's own terminate handler is in the program only when a copy
+    # of the runtime was linked in (the filters use none of it at all).
+    ! grep -q 'terminate called after throwing' "$program" || fail "$name carries its own C++ runtime"
+    grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$dynamic" || fail "$name is not linked with -z now"
+    grep -q 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$name is not position-independent"
+    [[ $(readelf -lW "$program") == *GNU_RELRO* ]] || fail "$name has no read-only relocations"
+  done
+  [[ $(readelf -d "$work/root/usr/bin/kora") == *'[libstdc++.so'* ]] || fail "kora does not load the shared C++ runtime"
+  # The compiler calls string functions that fortification guards.
+  [[ $(readelf --dyn-syms -W "$work/root/usr/bin/kora") =~ __[a-z]+_chk@ ]] || fail "kora is built without fortification"
+fi
 run_programs "$work/root/usr/bin" "$work/root/usr/share"
 check_editor_files "$work/root/usr"
 

@@ -9,7 +9,9 @@ vim --version | grep -q '+syntax' || skip "this vim has no syntax highlighting"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "install failed"
 # The compiler's own table of built-in commands, with each one's kind.
 "$build/editors/kora_words" | awk '$1 ~ /-command$/ { print $2, $1 }' >"$work/commands"
-[ "$(wc -l <"$work/commands")" = 214 ] || fail "kora_words lists $(wc -l <"$work/commands") command names, not 214"
+all=$(command_count kCommandCount)
+[ -n "$all" ] || fail "no command count in kora/names.h"
+[ "$(wc -l <"$work/commands")" = "$all" ] || fail "kora_words lists $(wc -l <"$work/commands") command names, not $all"
 
 status=0
 VIMFILES=$work/prefix/share/vim/vimfiles SCRIPT=$src/examples/default.krs COMMANDS=$work/commands \

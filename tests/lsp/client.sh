@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs a real editor's language client with a client script against
-# kora-lsp, on a script of errors, a macro and a command half written.
+# kora-lsp, on a script of errors, a macro, a missing ";" the compiler
+# repairs before a use of the macro, and a command half written.
 #   client.sh neovim|emacs SERVER CLIENT
 # Exit code 77 when the editor (or Emacs' eglot) is not installed.
 set -u
@@ -32,6 +33,8 @@ cat >"$work/keys.krs" <<'KRS'
 MACRO mark SetMark(1); CursorUp END;
 CTRL-k + b : mark;
 a : Nothing;
+c : CursorUp
+d : mark;
 b : Curs
 KRS
 export HOME=$work KORA_LSP=$server KORA_SCRIPT=$work/keys.krs

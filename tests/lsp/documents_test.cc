@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace lsp {
 namespace {
 
@@ -116,6 +118,103 @@ TEST(ApplyChange, ARangeThatEndsBeforeItStartsChangesNothing) {
   std::string text = "ab\ncd";
   EXPECT_FALSE(ApplyChange(text, TextChange{true, {1, 1}, {0, 1}, "x"}));
   EXPECT_EQ(text, "ab\ncd");
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\r') out += "\\r";
+    else if (ch == '\n') out += "\\n";
+    else if (static_cast<unsigned char>(ch) >= 0x80) out += "\\x" + std::to_string(static_cast<unsigned char>(ch));
+    else out += ch;
+  }
+  return out;
+}
+
+// The changes applied one by one, each through its own line index.
+std::string OneByOne(std::string text, const std::vector<TextChange>& changes) {
+  for (const TextChange& change : changes) ApplyChange(text, change);
+  return text;
+}
+
+// Random edits in the three orders an editor may send them, over texts with
+// every kind of line break and multi-byte characters: the one-pass result
+// is the one-by-one result.
+TEST(ApplyChanges, GivesWhatTheChangesOneByOneGive) {
+  std::mt19937 random(23);
+  const char* pieces[] = {"a", "bc", "\n", "\r\n", "\r", "\xC3\xA9", "\xF0\x9D\x84\x9E", ";"};
+  const auto piece_text = [&](int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += pieces[random() % std::size(pieces)];
+    return out;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = piece_text(static_cast<int>(random() % 30));
+    const LineIndex lines(text);
+    const int order = round % 3;  // forward, backward, anywhere
+    std::vector<TextChange> changes;
+    Position at{0, 0};
+    Position last{lines.LineCount(), 0};
+    for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+      TextChange change;
+      change.has_range = true;
+      const auto some = [&]() {
+        return Position{static_cast<std::uint32_t>(random() % (lines.LineCount() + 1)),
+                        static_cast<std::uint32_t>(random() % 5)};
+      };
+      Position a = some();
+      Position b = some();
+      if (b.line < a.line || (b.line == a.line && b.character < a.character)) std::swap(a, b);
+      if (order == 0) {  // each after the last: positions from the last one's end on
+        a = Position{at.line + a.line % 2, a.line % 2 ? a.character : at.character + a.character};
+        b = Position{a.line + b.line % 2, b.line % 2 ? b.character : a.character + b.character % 3};
+      } else if (order == 1) {  // each before the last
+        b = Position{std::min(b.line, last.line), b.line < last.line ? b.character : 0};
+        if (b.line < a.line || (b.line == a.line && b.character < a.character)) a = b;
+        last = a;
+      }
+      change.start = a;
+      change.end = round % 50 == 0 ? Position{0, 0} : b;  // now and then a reversed range
+      change.text = piece_text(static_cast<int>(random() % 3));
+      at = change.end;
+      changes.push_back(change);
+    }
+    std::string one_pass = text;
+    ApplyChanges(one_pass, changes);
+    std::string described;
+    for (const TextChange& c : changes) {
+      described += "(" + std::to_string(c.start.line) + "," + std::to_string(c.start.character) +
+                   ")-(" + std::to_string(c.end.line) + "," + std::to_string(c.end.character) +
+                   ") " + std::to_string(c.text.size()) + " bytes; ";
+    }
+    ASSERT_EQ(OneByOne(text, changes), one_pass) << "round " << round << ": " << described << " on " << Escaped(text);
+  }
+}
+
+// A rename's 20,000 edits on a 4 MB document, in either direction: one
+// pass over the text, not one line index for each edit.
+TEST(ApplyChanges, ManyEditsInOneDirectionTakeOnePass) {
+  const std::string line = "a : OldName; /* a line of some length, as scripts have */\n";
+  std::string text;
+  while (text.size() + line.size() <= 4'000'000) text += line;
+  const std::uint32_t count = 20'000;
+  std::vector<TextChange> forward;
+  std::vector<TextChange> backward;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    forward.push_back(TextChange{true, {i * 3, 4}, {i * 3, 11}, "New"});
+    backward.push_back(TextChange{true, {(count - 1 - i) * 3, 4}, {(count - 1 - i) * 3, 11}, "New"});
+  }
+  std::string expected;
+  const std::string renamed = "a : New; /* a line of some length, as scripts have */\n";
+  for (std::size_t at = 0, n = 0; at < text.size(); at += line.size(), ++n)
+    expected += n % 3 == 0 && n / 3 < count ? renamed : line;
+  for (const auto* changes : {&forward, &backward}) {
+    std::string edited = text;
+    const ChangeOutcome outcome = ApplyChanges(edited, *changes);
+    EXPECT_TRUE(outcome.all_applied);
+    EXPECT_EQ(outcome.passes, 1u);
+    EXPECT_TRUE(edited == expected);
+  }
 }
 
 }  // namespace

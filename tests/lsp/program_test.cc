@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/version.h"
 #include "framing.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -58,7 +59,7 @@ TEST(Program, HelpAndVersion) {
   EXPECT_TRUE(help.err.empty());
   Outcome version = RunServer("", {"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "kora-lsp 1.0\n");
+  EXPECT_EQ(version.out, "kora-lsp " KORA_VERSION "\n");
   Outcome wrong = RunServer("", {"--stdio-please"});
   EXPECT_EQ(wrong.exit_code, 2);
   EXPECT_NE(wrong.err.find("Usage"), std::string::npos);

@@ -32,8 +32,10 @@ TEST(Lifecycle, InitializeAnnouncesWhatTheServerDoes) {
   // Nothing announced that the server does not answer.
   for (const auto& [name, value] : caps.items()) {
     static const std::set<std::string> kAnswered = {
-        "positionEncoding",   "textDocumentSync",   "completionProvider",    "hoverProvider",
-        "definitionProvider", "referencesProvider", "documentSymbolProvider"};
+        "positionEncoding",   "textDocumentSync",     "completionProvider",
+        "hoverProvider",      "definitionProvider",   "referencesProvider",
+        "documentSymbolProvider", "documentHighlightProvider", "codeActionProvider",
+        "renameProvider",     "foldingRangeProvider", "semanticTokensProvider"};
     EXPECT_EQ(kAnswered.count(name), 1u) << name;
   }
   EXPECT_EQ(reply["result"]["serverInfo"]["name"], "kora-lsp");
@@ -120,7 +122,7 @@ const BadInput kBadInputs[] = {
     {"params that are a string",
      Framed(R"({"jsonrpc":"2.0","id":1,"method":"shutdown","params":"x"})"), kInvalidRequest},
     {"an unknown method",
-     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/rename","params":{}})"),
+     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/formatting","params":{}})"),
      kMethodNotFound},
     {"an unknown $/ request",
      Framed(R"({"jsonrpc":"2.0","id":1,"method":"$/progress","params":{}})"), kMethodNotFound},
@@ -273,6 +275,35 @@ TEST(Documents, ManyAtOnceKeepTheirOwnText) {
   }
 }
 
+// A document over 4 MiB is refused, said so, and not kept; a whole new
+// text brings it back.
+TEST(Documents, ALargerDocumentIsRefused) {
+  Session s;
+  s.Initialize();
+  const std::string huge((std::size_t{4} << 20) + 1, ' ');
+  json diagnostics = s.Open(kUri, huge);
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("larger than 4 MiB"),
+            std::string::npos);
+  EXPECT_TRUE(s.server().Documents().Find(kUri)->text.empty());
+  // A piece of it changed: still refused, nothing applied.
+  s.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+            {"contentChanges", {{{"range", Range(0, 0, 0, 1)}, {"text", "a : Undo;"}}}}});
+  EXPECT_EQ(s.Diagnostics(kUri).size(), 1u);
+  s.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", kUri}, {"version", 3}}},
+            {"contentChanges", {{{"text", "a : Undo;"}}}}});
+  EXPECT_TRUE(s.Diagnostics(kUri).empty());
+  // A change that makes it too large drops it again.
+  s.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", kUri}, {"version", 4}}},
+            {"contentChanges", {{{"range", Range(0, 0, 0, 0)}, {"text", huge}}}}});
+  EXPECT_EQ(s.Diagnostics(kUri).size(), 1u);
+  EXPECT_TRUE(s.server().Documents().Find(kUri)->text.empty());
+  EXPECT_TRUE(s.Call(9, "shutdown").contains("result"));
+}
+
 const std::string kScript =
     "MACRO mark SetMark(1); CursorUp END;\n"      // line 0
     "CTRL-k + b : mark;\n"                        // line 1
@@ -375,6 +406,97 @@ TEST(Requests, HoverDefinitionReferencesSymbols) {
   EXPECT_EQ(symbols[1]["detail"], "mark");
   EXPECT_EQ(symbols[2]["range"], Range(2, 0, 2, 40));
   EXPECT_EQ(symbols[3]["selectionRange"], Range(3, 0, 3, 5));
+}
+
+}  // namespace
+}  // namespace lsp::test
+
+namespace lsp::test {
+namespace {
+
+json InitializeWithHoverFormats(Session& s, json formats) {
+  return s.Call(1, "initialize",
+                {{"capabilities", {{"textDocument", {{"hover", {{"contentFormat", formats}}}}}}}});
+}
+
+// Markdown only for a client that lists it; the text is the same words.
+TEST(Hover, FollowsTheClientsContentFormat) {
+  const struct {
+    json formats;
+    const char* kind;
+    const char* command;
+  } cases[] = {
+      {json::array({"markdown", "plaintext"}), "markdown", "**CursorUp**: editor command"},
+      {json::array({"plaintext"}), "plaintext", "CursorUp: editor command"},
+      {json::array(), "plaintext", "CursorUp: editor command"},
+  };
+  for (const auto& test : cases) {
+    Session s;
+    InitializeWithHoverFormats(s, test.formats);
+    s.Notify("initialized");
+    s.Open(kUri, "MACRO m CursorUp END;\na : m;\nb : CursorUp;");
+    const json command = s.Call(2, "textDocument/hover", DocumentAt(kUri, 2, 5))["result"];
+    EXPECT_EQ(command["contents"]["kind"], test.kind);
+    EXPECT_EQ(command["contents"]["value"].get<std::string>().rfind(test.command, 0), 0u)
+        << command.dump();
+    const std::string macro =
+        s.Call(3, "textDocument/hover", DocumentAt(kUri, 1, 4))["result"]["contents"]["value"];
+    EXPECT_EQ(macro.find("```") != std::string::npos, std::string(test.kind) == "markdown")
+        << macro;
+  }
+}
+
+// A key sequence says what it is bound to; a refused binding is not shown
+// as bound, nor in its prefix's sub-table.
+TEST(Hover, AKeySequenceSaysWhatItIsBoundTo) {
+  Session s;
+  s.Initialize();
+  s.Open(kUri,
+         "a : CursorUp;\n"          // 0
+         "a : CursorDown;\n"        // 1: refused, a is bound already
+         "CTRL-k + b : Undo;\n"     // 2
+         "CTRL-k + b : Redo;\n"     // 3: refused
+         "CTRL-k + c : BEGIN Undo; Redo END;\n");  // 4
+  const auto hover = [&](int line, int character) {
+    return s.Call(2, "textDocument/hover", DocumentAt(kUri, line, character))["result"]["contents"]
+                                                                                  ["value"]
+        .get<std::string>();
+  };
+  EXPECT_NE(hover(0, 0).find("Bound to CursorUp."), std::string::npos) << hover(0, 0);
+  const std::string refused = hover(1, 0);
+  EXPECT_EQ(refused.find("Bound to"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
+  const std::string prefix = hover(2, 2);
+  EXPECT_NE(prefix.find("2 entries"), std::string::npos) << prefix;
+  EXPECT_EQ(prefix.find("Redo;"), std::string::npos) << prefix;  // line 3's binding
+  EXPECT_NE(prefix.find("c: BEGIN Undo; Redo END"), std::string::npos) << prefix;
+  EXPECT_NE(hover(4, 9).find("Bound to BEGIN Undo; Redo END."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lsp::test
+
+namespace lsp::test {
+namespace {
+
+// Every document method the server lists is answered (an announced one
+// included), none with "no method".
+TEST(Lifecycle, EveryListedMethodIsAnswered) {
+  Session s;
+  s.Initialize();
+  s.Open(kUri, "MACRO m Undo END;\na : m;");
+  int id = 10;
+  for (const std::string& method : DocumentMethodNames()) {
+    const json reply = s.Call(id++, method,
+                              {{"textDocument", {{"uri", kUri}}},
+                               {"position", At(1, 4)},
+                               {"range", Range(0, 0, 1, 0)},
+                               {"context",
+                                {{"diagnostics", json::array()}, {"includeDeclaration", true}}},
+                               {"newName", "n"}});
+    EXPECT_TRUE(reply.contains("result")) << method << ": " << reply.dump();
+  }
+  EXPECT_EQ(DocumentMethodNames().size(), 11u);
 }
 
 }  // namespace

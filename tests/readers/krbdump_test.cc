@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "krb_image.h"
 
+#include "common/version.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -356,7 +358,7 @@ TEST(KrbdumpProgram, HelpVersionAndUsage) {
     std::string err;
   } cases[] = {
       {"--help", 0, "usage: krbdump [--html] FILE\n...", ""},
-      {"--version", 0, "krbdump (Kora kit) 1.0\n", ""},
+      {"--version", 0, "krbdump (Kora kit) " KORA_VERSION "\n", ""},
       {"", 2, "", "usage: krbdump [--html] FILE\n..."},
       {"--frobnicate x.KRB", 2, "",
        "krbdump: unknown option '--frobnicate'\nusage: krbdump [--html] FILE\n..."},
