@@ -123,5 +123,33 @@ TEST(Diagnostics, AScriptOverTheLimitIsOneErrorAtTheStart) {
   EXPECT_EQ(diagnostics[0]["range"], Range(0, 0, 0, 0));
 }
 
+// The name the messages give a document: the last part of its URI with its
+// escapes decoded, in either case of hex digit, and in upper case.
+TEST(Diagnostics, TheScriptsNameComesFromTheLastPartOfItsUri) {
+  Session s;
+  s.Initialize();
+  const std::string over_the_limit(65521, ' ');
+  const struct {
+    const char* uri;
+    const char* name;
+  } cases[] = {
+      {"file:///work/keys.krs", "KEYS.KRS"},
+      {"file:///work/a%2Fb.krs", "A/B.KRS"},
+      {"file:///work/%7e%7E%4a%4A%2c.krs", "~~JJ,.KRS"},
+      {"file:///work/%c3%A9t%C3%a9.krs", "\xC3\xA9T\xC3\xA9.KRS"},  // "é" in UTF-8
+      {"file:///work/k%", "K%"},
+      {"file:///work/k%4", "K%4"},
+      {"file:///work/k%41", "KA"},
+      {"file:///work/k%g1%1g", "K%G1%1G"},
+      {"file:///work/", "SCRIPT.KRS"},
+  };
+  for (const auto& c : cases) {
+    const json diagnostics = s.Open(c.uri, over_the_limit);
+    ASSERT_EQ(diagnostics.size(), 1u) << c.uri;
+    const std::string message = diagnostics[0]["message"];
+    EXPECT_EQ(std::string("File ") + c.name + " larger than 64K.", message) << c.uri;
+  }
+}
+
 }  // namespace
 }  // namespace lsp::test
