@@ -151,5 +151,19 @@ TEST(Diagnostics, TheScriptsNameComesFromTheLastPartOfItsUri) {
   }
 }
 
+// A message that quotes the script's quotes, backslashes and tabs reaches
+// the client as their own JSON text.
+TEST(Diagnostics, QuotesBackslashesAndTabsOfAMessage) {
+  Session s;
+  s.Initialize();
+  const json diagnostics =
+      s.Open("file:///work/keys.krs", "a : CursorUp;\n\"x\\\\y\t: CursorUp;\n");
+  std::vector<std::string> messages;
+  for (const json& d : diagnostics) messages.push_back(d["message"]);
+  EXPECT_EQ((std::vector<std::string>{"Unterminated string literal.",
+                                      "Unexpected '\"x\\\\y\t: CursorUp;'."}),
+            messages);
+}
+
 }  // namespace
 }  // namespace lsp::test
