@@ -165,5 +165,28 @@ TEST(Diagnostics, QuotesBackslashesAndTabsOfAMessage) {
             messages);
 }
 
+// Positions count UTF-16 code units: one for a character of one to three
+// UTF-8 bytes, two for one of four.
+TEST(Diagnostics, PositionsAfterCharactersOfEveryLength) {
+  Session s;
+  s.Initialize();
+  const struct {
+    const char* character;
+    int units;
+  } cases[] = {
+      {"\x7F", 1},         {"\xC2\x80", 1},         {"\xDF\xBF", 1},
+      {"\xE0\xA0\x80", 1}, {"\xE0\xBF\xBF", 1},     {"\xE1\x80\x80", 1},
+      {"\xEF\xBF\xBF", 1}, {"\xF0\x90\x80\x80", 2}, {"\xF4\x8F\xBF\xBF", 2},
+  };
+  for (const auto& c : cases) {
+    // "/* ", the character, " */ a : " and then the undefined name.
+    const json diagnostics = s.Open("file:///work/keys.krs",
+                                    std::string("/* ") + c.character + " */ a : nosuch;\n");
+    ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+    EXPECT_EQ(diagnostics[0]["range"], Range(0, 11 + c.units, 0, 17 + c.units))
+        << diagnostics.dump();
+  }
+}
+
 }  // namespace
 }  // namespace lsp::test
