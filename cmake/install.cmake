@@ -57,6 +57,8 @@ foreach(vimdir vim/vimfiles nvim/site)
     PATTERN *.in EXCLUDE)
   install(FILES ${PROJECT_BINARY_DIR}/editors/vim/syntax/krs.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/${vimdir}/syntax)
 endforeach()
+# Neovim alone gets the Lua module that starts kora-lsp (require('kora')).
+install(FILES ${PROJECT_SOURCE_DIR}/editors/nvim/lua/kora.lua DESTINATION ${CMAKE_INSTALL_DATADIR}/nvim/site/lua)
 install(FILES ${PROJECT_BINARY_DIR}/editors/emacs/krs-mode.el DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)
 
 # Bash completion: one file, installed under the name of the first program

@@ -10,7 +10,9 @@
 // words of that list, each written as the token with the word in place of
 // @LIST@. The words follow what stands before the token on its line, wrapped
 // into as many lines as needed, each starting with that same lead; what
-// stands after the token ends the last line.
+// stands after the token ends the last line. @LIST|@ stands for the words
+// joined by "|" where it stands, for a regular expression's alternatives
+// (the words are letters, digits and underscores, none special in one).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -58,9 +60,22 @@ std::vector<WordList> CompilerWords() {
 
 constexpr std::size_t kLineWidth = 78;
 
+// The line with every @LIST|@ replaced by the list's words joined by "|".
+std::string FillAlternatives(std::string line, const std::vector<WordList>& lists) {
+  for (const WordList& list : lists) {
+    const std::string mark = std::string("@") + list.name + "|@";
+    std::string joined;
+    for (const std::string& word : list.words) joined += (joined.empty() ? "" : "|") + word;
+    for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark, at + joined.size()))
+      line.replace(at, mark.size(), joined);
+  }
+  return line;
+}
+
 // One template line, with the words of the list it names laid out, or the
 // line itself when it names none.
-void FillLine(const std::string& line, const std::vector<WordList>& lists, std::string& out) {
+void FillLine(const std::string& template_line, const std::vector<WordList>& lists, std::string& out) {
+  const std::string line = FillAlternatives(template_line, lists);
   for (const WordList& list : lists) {
     const std::string mark = std::string("@") + list.name + "@";
     const std::size_t at = line.find(mark);

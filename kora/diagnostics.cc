@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "diagnostics.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -16,39 +17,42 @@ void Print(Diagnostics& d, const char* text) { d.console.append(text); }
 
 void Print(Diagnostics& d, const char* text, std::size_t length) { d.console.append(text, length); }
 
-void FillTemplate(char* buffer, std::size_t capacity, const char* tmpl, const char* argument) {
-  std::size_t used = 0;
-  auto put = [&](const char* text) {
-    for (; *text != 0 && used + 1 < capacity; ++text) buffer[used++] = *text;
-  };
-  const char* hole = std::strstr(tmpl, "%s");
-  if (hole == nullptr || argument == nullptr) {
-    put(tmpl);
-  } else {
-    std::string head(tmpl, hole);
-    put(head.c_str());
-    put(argument);
-    put(hole + 2);
-  }
-  buffer[used] = 0;
-}
-
 namespace {
 
-// The text of a span as a C string: a zero byte inside the span ends it.
-std::string SpanText(const Lexer& lex, Span span) {
-  const auto& text = lex.ScriptText;
-  std::string result;
-  for (std::uint32_t i = span.start; i < span.end && i < text.size() && text[i] != 0; ++i) {
-    result.push_back(static_cast<char>(text[i]));
+// The first "%s" of a template, or null.
+const char* Hole(const char* tmpl) {
+  for (const char* p = std::strchr(tmpl, '%'); p != nullptr; p = std::strchr(p + 1, '%')) {
+    if (p[1] == 's') return p;
   }
-  return result;
+  return nullptr;
 }
 
-void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument, const Span* at,
-                     bool fatal = false) {
+// FillTemplate with the argument's length given (it holds no byte 0):
+// returns the length of the result.
+std::size_t Fill(char* buffer, std::size_t capacity, const char* tmpl, const char* argument,
+                 std::size_t argument_length) {
+  std::size_t used = 0;
+  auto put = [&](const char* text, std::size_t length) {
+    const std::size_t n = std::min(length, capacity - 1 - used);
+    std::memcpy(buffer + used, text, n);
+    used += n;
+  };
+  const char* hole = argument == nullptr ? nullptr : Hole(tmpl);
+  if (hole == nullptr) {
+    put(tmpl, std::strlen(tmpl));
+  } else {
+    put(tmpl, static_cast<std::size_t>(hole - tmpl));
+    put(argument, argument_length);
+    put(hole + 2, std::strlen(hole + 2));
+  }
+  buffer[used] = 0;
+  return used;
+}
+
+void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument,
+                     std::size_t argument_length, const Span* at, bool fatal = false) {
   char message[160];
-  FillTemplate(message, sizeof message, tmpl, argument);
+  const std::size_t length = Fill(message, sizeof message, tmpl, argument, argument_length);
   Diagnostics& d = c.diagnostics;
   ++d.ErrorCount;
   const int line = c.lexer.LineNumber;
@@ -58,31 +62,64 @@ void PrintDiagnostic(Compile& c, const char* tmpl, const char* argument, const S
   // script and of the file name as \ooo: one report is one line, and no
   // escape sequence of the script reaches the terminal. The list keeps the
   // message as it was cut, raw, for programs that show it themselves.
+  // "Error NAME " is the same in every report of the file: made once.
+  if (d.report_head.empty() || d.report_head_path != c.driver.InputPath) {
+    d.report_head_path = c.driver.InputPath;
+    d.report_head = "Error ";
+    common::AppendPrintable(d.report_head, c.driver.InputPath);
+    d.report_head.push_back(' ');
+  }
   std::string& out = d.console;
-  out.append("Error ");
-  common::AppendPrintable(out, c.driver.InputPath);
-  out.append(" ").append(number, number_end).append(": ");
-  common::AppendPrintable(out, message);
-  out.append("\n");
-  d.reported.push_back(
-      Diagnostic{line, at != nullptr, at != nullptr ? *at : Span{}, message, fatal});
+  // The line as one piece where the message needs no escapes (nearly
+  // always): the head, the number, ": ", the message, the line end.
+  const std::size_t number_length = static_cast<std::size_t>(number_end - number);
+  if (common::FirstShownEscaped(std::string_view(message, length), 0) == length) {
+    const std::size_t at = out.size();
+    out.resize(at + d.report_head.size() + number_length + 3 + length);
+    char* to = out.data() + at;
+    std::memcpy(to, d.report_head.data(), d.report_head.size());
+    to += d.report_head.size();
+    std::memcpy(to, number, number_length);
+    to += number_length;
+    *to++ = ':';
+    *to++ = ' ';
+    std::memcpy(to, message, length);
+    to[length] = '\n';
+  } else {
+    out.append(d.report_head).append(number, number_end).append(": ");
+    common::AppendPrintable(out, std::string_view(message, length));
+    out.push_back('\n');
+  }
+  d.reported.push_back(Diagnostic{line, at != nullptr, at != nullptr ? *at : Span{},
+                                  std::string(message, length), fatal});
 }
 
 }  // namespace
 
-void ReportError(Compile& c, const char* tmpl) { PrintDiagnostic(c, tmpl, nullptr, nullptr); }
+void FillTemplate(char* buffer, std::size_t capacity, const char* tmpl, const char* argument) {
+  Fill(buffer, capacity, tmpl, argument, argument == nullptr ? 0 : std::strlen(argument));
+}
+
+void ReportError(Compile& c, const char* tmpl) { PrintDiagnostic(c, tmpl, nullptr, 0, nullptr); }
 
 void ReportError(Compile& c, const char* tmpl, const char* argument, Span at) {
-  PrintDiagnostic(c, tmpl, argument, &at);
+  PrintDiagnostic(c, tmpl, argument, argument == nullptr ? 0 : std::strlen(argument), &at);
 }
 
 void ReportError(Compile& c, const char* tmpl, Span span) {
   const auto& text = c.lexer.ScriptText;
   if (span.start < text.size() && text[span.start] == kEndOfText) {
-    PrintDiagnostic(c, tmpl, "<eof>", &span);
-  } else {
-    PrintDiagnostic(c, tmpl, SpanText(c.lexer, span).c_str(), &span);
+    PrintDiagnostic(c, tmpl, "<eof>", 5, &span);
+    return;
   }
+  // The span's text as a C string would be: a byte 0 inside it ends it.
+  const std::size_t start = std::min<std::size_t>(span.start, text.size());
+  const std::size_t end = std::max(start, std::min<std::size_t>(span.end, text.size()));
+  const char* from = reinterpret_cast<const char*>(text.data()) + start;
+  const void* zero = std::memchr(from, 0, end - start);
+  const std::size_t length =
+      zero == nullptr ? end - start : static_cast<std::size_t>(static_cast<const char*>(zero) - from);
+  PrintDiagnostic(c, tmpl, from, length, &span);
 }
 
 const char* FormatMessage(Diagnostics& d, const char* tmpl, const char* argument) {
@@ -103,7 +140,7 @@ const char* FormatFileMessage(Diagnostics& d, const char* tmpl, const std::strin
 
 void ReportOutOfMemory(Compile& c) {
   const Span at = c.lexer.CurrentToken;
-  PrintDiagnostic(c, kOutOfMemory, nullptr, &at, true);
+  PrintDiagnostic(c, kOutOfMemory, nullptr, 0, &at, true);
 }
 
 void OutOfMemory(Compile& c) {

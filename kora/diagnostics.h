@@ -39,6 +39,9 @@ struct Diagnostics {
   std::int32_t ErrorCount = 0;
   char MessageBuffer[kMessageBufferSize] = {};
   std::vector<Diagnostic> reported;  // every error line and fatal stop, in order
+  // "Error NAME " as every report prints it, and the name it was made for.
+  std::string report_head;
+  std::string report_head_path;
 };
 
 // Thrown by the stops that end the program at once ("Out of memory!",

@@ -64,6 +64,23 @@ struct CharClassTable {
 // The table never changes, so it is built once, at compile time.
 constexpr CharClassTable kCharClasses;
 
+// The longest terminal name made of operator characters alone (at least 1):
+// no longer leading part of an operator run can be a terminal, so a run is
+// read no further for the match.
+constexpr std::uint32_t LongestOperatorName() {
+  std::uint32_t longest = 1;
+  for (int t = 0; t < kTerminalCount; ++t) {
+    const char* name = kTerminalNames[t];
+    std::uint32_t length = 0;
+    while (name[length] != 0 &&
+           kCharClasses.entries[static_cast<std::uint8_t>(name[length])] == kOperatorChar)
+      ++length;
+    if (name[length] == 0 && length > longest) longest = length;
+  }
+  return longest;
+}
+inline constexpr std::uint32_t kLongestOperatorName = LongestOperatorName();
+
 // The sum of the bytes, each with 0x20 set, so letters hash alike in
 // either case; the table's home slot is the sum modulo its size.
 template <typename Byte>
@@ -326,9 +343,10 @@ int ScanToken(Lexer& lex) {
           break;
         }
         {
-          // Only a leading part as long as the longest terminal name can be
-          // matched, so a long run is read further only if none matches.
-          const std::uint32_t limit = p + kLongestTerminalName;
+          // Only a leading part as long as the longest terminal name of
+          // operator characters can be matched, so a long run is read
+          // further only if none matches.
+          const std::uint32_t limit = p + kLongestOperatorName;
           while (cls(p) == kOperatorChar && p < limit) ++p;
           lex.operator_run_cut = cls(p) == kOperatorChar;
         }

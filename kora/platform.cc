@@ -51,14 +51,20 @@ std::size_t KeepTextModeBytes(std::uint8_t* bytes, std::size_t count, bool& ende
     end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop26) - bytes);
     ended = true;
   }
-  // Text up to the first carriage return stays where it is.
-  const void* first13 = std::memchr(bytes, 13, end);
-  std::size_t i = first13 == nullptr
-                      ? end
-                      : static_cast<std::size_t>(static_cast<const std::uint8_t*>(first13) - bytes);
+  // Text up to the first carriage return stays where it is; after it, each
+  // stretch between two carriage returns moves down whole.
+  auto next_cr = [&](std::size_t from) {
+    const void* cr = std::memchr(bytes + from, 13, end - from);
+    return cr == nullptr ? end
+                         : static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - bytes);
+  };
+  std::size_t i = next_cr(0);
   std::size_t kept = i;
-  for (; i < end; ++i) {
-    if (bytes[i] != 13) bytes[kept++] = bytes[i];
+  while (i < end) {
+    const std::size_t from = i + 1;  // past the carriage return at i
+    i = from < end ? next_cr(from) : end;
+    std::memmove(bytes + kept, bytes + from, i - from);
+    kept += i - from;
   }
   return kept;
 }

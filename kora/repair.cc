@@ -2,6 +2,8 @@
 #include "repair.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "compile.h"
@@ -87,9 +89,9 @@ int TryDeletion(Compile& c, std::uint32_t resume, int bias) {
   return score;
 }
 
-Scores PlainSearch(Compile& c) {
+// The trials of the plain search, from the saved stack and terminals.
+Scores PlainTrials(Compile& c) {
   Repair& r = c.repair;
-  SaveParserState(c);
   Scores s;
   s.at_end = c.lexer.ScriptText[r.SavedToken.start] == kEndOfText;
   s.insertion = TryTerminals(c, r.SavedToken.start, -1);
@@ -101,15 +103,24 @@ Scores PlainSearch(Compile& c) {
   return s;
 }
 
+Scores PlainSearch(Compile& c) {
+  SaveParserState(c);
+  return PlainTrials(c);
+}
+
 // ---- The fast search. A trial is a function of the stack after the last
 // shift, its first look-ahead and the terminals the lexer delivers from
 // where it resumes, so the search reads those terminals once, runs trials
 // on a view of the parser's stack that it never writes, follows the default
 // reductions from the saved state once, runs one trial for terminals that
 // leave the parser in states that act alike, skips trials that cannot beat
-// the best score so far, and remembers its last decisions. It runs only
-// where the tables prove that no trial, run or skipped, can fill the stack,
-// so every trial of the plain search would have ended as it does.
+// the best score so far, and remembers its last decisions. Where the tables
+// prove that no trial, run or skipped, can fill the stack, every trial of
+// the plain search would have ended as it does. Deeper in the stack it
+// skips no trial and watches each push: a trial that would fill the stack
+// leaves the decision to the plain search, whose trials stop the compile
+// there ("Parser Stack Overflow."); trials that act alike grow the stack
+// alike, so one of them stands for all.
 
 inline constexpr int kMaxChain = 64;   // default reductions followed from the saved state
 inline constexpr int kChainSlots = 8;  // slots a chain step may hold above the saved top
@@ -159,23 +170,43 @@ struct ChainStep {
 };
 
 struct FastSearch {
-  FastSearch(Compile& compile, int trial_length)
-      : c(compile), t(Tables()), base(compile.parser.ParseStack), limit(trial_length) {}
+  FastSearch(Compile& compile, int trial_length, bool every_trial)
+      : c(compile),
+        t(Tables()),
+        base(compile.parser.ParseStack),
+        limit(trial_length),
+        exhaustive(every_trial) {}
   Compile& c;
   const ParseTables& t;
   const int* base;  // the parser's stack after the last shift
   int limit;
+  bool exhaustive;     // no trial skipped: the stack may fill
+  bool fills = false;  // a trial would have filled the stack
   int low = 0;  // the lowest slot of `base` read
   ChainStep chain[kMaxChain];
   int chain_length = 0;
-  int first_step[kTerminalCount];  // the chain step that shifts the terminal, or -1
+  int first_step[kTerminalCount];  // the chain step that first shifts an expected terminal
   int target[kTerminalCount];
+  // The terminals some chain step shifts, in ascending order, and for each
+  // the group of the terminals whose trials act alike: the same chain step
+  // and a target of the same state class.
+  int expected[kTerminalCount];
+  int expected_count = 0;
+  int group_of[kTerminalCount];
+  int group_count = 0;
   Upcoming from_start, from_end;
   Stream start_stream, end_stream;
 };
 
 // Reduces by the rule as the parser does: the state goes onto the stack,
 // the rule's length comes off, and the goto is from the slot now on top.
+// Whether a push now finds the stack full, as the parser's pushes check.
+bool Full(FastSearch& f, const StackView& v) {
+  if (v.base_top + v.count < kStackLimit) return false;
+  f.fills = true;
+  return true;
+}
+
 void Reduce(FastSearch& f, StackView& v, int rule) {
   const int length = f.t.RuleLength[rule];
   v.own[v.count++] = v.state;
@@ -209,16 +240,36 @@ void FollowChain(FastSearch& f, int saved_state, int saved_top) {
     if (rule <= 0 || f.chain_length == kMaxChain) break;
     Reduce(f, v, rule);
   }
-  std::fill(std::begin(f.first_step), std::end(f.first_step), -1);
+  // The terminals given a first step so far, as bits.
+  static_assert(kTerminalCount <= 64);
+  std::uint64_t shifted = 0;
   for (int i = 0; i < f.chain_length; ++i) {
     const int s = f.chain[i].state;
     for (int k = f.t.shift_start[s]; k < f.t.shift_start[s + 1]; ++k) {
       const int to = f.t.ShiftTargets[k];
       const int terminal = f.t.AccessingSymbol[to];
-      if (f.first_step[terminal] >= 0) continue;
+      if ((shifted >> terminal & 1) != 0) continue;
+      shifted |= std::uint64_t{1} << terminal;
       f.first_step[terminal] = i;
       f.target[terminal] = to;
     }
+  }
+  int group_step[kTerminalCount];
+  int group_class[kTerminalCount];
+  f.expected_count = f.group_count = 0;
+  for (; shifted != 0; shifted &= shifted - 1) {
+    const int terminal = std::countr_zero(shifted);
+    const int step = f.first_step[terminal];
+    f.expected[f.expected_count++] = terminal;
+    const int state_class = f.t.state_class[f.target[terminal]];
+    int g = 0;
+    while (g < f.group_count && (group_step[g] != step || group_class[g] != state_class)) ++g;
+    if (g == f.group_count) {
+      group_step[g] = step;
+      group_class[g] = state_class;
+      ++f.group_count;
+    }
+    f.group_of[terminal] = g;
   }
 }
 
@@ -234,6 +285,7 @@ int RunTrial(FastSearch& f, const ChainStep& from, int lookahead, Stream& stream
   for (;;) {
     const int to = f.t.shift_on[static_cast<std::size_t>(v.state * kTerminalCount + lookahead)];
     if (to >= 0) {
+      if (Full(f, v)) return count;
       v.own[v.count++] = v.state;
       v.state = to;
       if (++count == f.limit) return count;
@@ -242,51 +294,50 @@ int RunTrial(FastSearch& f, const ChainStep& from, int lookahead, Stream& stream
     }
     const int rule = f.t.DefaultReduction[v.state];
     if (rule <= 0) return rule == 0 ? count + 1 : count;
+    if (Full(f, v)) return count;
     Reduce(f, v, rule);
   }
 }
 
 // TryTerminals of the fast search: the same best score and lowest terminal.
 TrialResult TryTerminalsFast(FastSearch& f, Stream& stream, int bias) {
-  struct Group {
-    int step;
-    int state_class;
-    int score;
-  };
-  Group groups[kTerminalCount];
-  int group_count = 0;
+  bool known[kTerminalCount] = {};  // by group
+  int scores[kTerminalCount];
   TrialResult best{0, 0};
-  for (int terminal = 0; terminal < kTerminalCount; ++terminal) {
-    const int step = f.first_step[terminal];
-    if (step < 0) continue;
+  for (int i = 0; i < f.expected_count; ++i) {
+    const int terminal = f.expected[i];
     // Later terminals can only tie with a trial that reached the limit.
-    if (best.score == bias + f.limit) break;
-    const int state_class = f.t.state_class[f.target[terminal]];
-    int score = -1;
-    for (int g = 0; g < group_count; ++g) {
-      if (groups[g].step == step && groups[g].state_class == state_class) score = groups[g].score;
+    if (best.score == bias + f.limit && !f.exhaustive) break;
+    const int g = f.group_of[terminal];
+    if (!known[g]) {
+      scores[g] = bias + RunTrial(f, f.chain[f.first_step[terminal]], terminal, stream, 0);
+      known[g] = true;
     }
-    if (score < 0) {
-      score = bias + RunTrial(f, f.chain[step], terminal, stream, 0);
-      groups[group_count++] = Group{step, state_class, score};
-    }
-    if (score > best.score) best = TrialResult{terminal, score};
+    if (scores[g] > best.score) best = TrialResult{terminal, scores[g]};
   }
   return best;
 }
 
-// Whether the fast search may decide: the tables bound how far any trial
-// can grow the stack, and that stays below the limit.
+// Whether the fast search may decide: its chain steps hold what the
+// reductions from the saved state push, and its streams the terminals a
+// trial reads.
 bool FastSearchApplies(const Compile& c) {
   const ParseTables& t = Tables();
   const Parser& p = c.parser;
   const int limit = c.repair.TrialLength;
   if (c.repair.plain_search || t.reduction_growth < 0 || t.reduction_growth + 1 > kChainSlots)
     return false;
-  if (limit < 1 || limit > kTrialLength || p.log_end + 1 >= kMaxChain) return false;
+  return limit >= 1 && limit <= kTrialLength && p.log_end + 1 < kMaxChain;
+}
+
+// Whether the tables bound how far any trial can grow the stack below its
+// limit, so that trials may be skipped.
+bool StackStaysBelowLimit(const Compile& c) {
+  const ParseTables& t = Tables();
+  const Parser& p = c.parser;
   int top = p.top;
   for (int i = 1; i <= p.log_end; ++i) top += t.RuleLength[p.ReductionLog[i].rule] - 1;
-  return top + (limit + 1) * (t.reduction_growth + 1) < kStackLimit;
+  return top + (c.repair.TrialLength + 1) * (t.reduction_growth + 1) < kStackLimit;
 }
 
 void NoVisit(Compile&, int) {}
@@ -328,13 +379,25 @@ void Remember(FastSearch& f, bool at_end, const RepairDecision& decision) {
 
 RepairDecision Choose(const Scores& scores);
 
+// The expected terminals and the stack copy of the plain search, after the
+// fast search has undone the logged reductions: the chain's states are the
+// states those reductions went through.
+void SavePlainState(FastSearch& f) {
+  Repair& r = f.c.repair;
+  for (bool& flag : r.ExpectedTerminals) flag = false;
+  for (int i = 0; i < f.chain_length; ++i) AddShiftableTerminals(f.c, f.chain[i].state);
+  const Parser& p = f.c.parser;
+  for (int i = 0; i <= r.SavedTop; ++i) r.StackSnapshot[i] = p.ParseStack[i];
+}
+
 RepairDecision FastDecision(Compile& c) {
   Repair& r = c.repair;
+  const bool exhaustive = !StackStaysBelowLimit(c);
   UndoLoggedReductions(c, NoVisit);
   r.SavedTop = c.parser.top;
   r.SavedState = c.parser.CurrentState;
 
-  FastSearch f(c, r.TrialLength);
+  FastSearch f(c, r.TrialLength, exhaustive);
   f.from_start.next = r.SavedToken.start;
   f.start_stream.terms = &f.from_start;
   // The terminals after the offending token are those after its first one
@@ -368,10 +431,18 @@ RepairDecision FastDecision(Compile& c) {
     // Deletion scores up to limit + 1, replacement up to limit, insertion
     // up to limit - 1; a kind that cannot win is left at -1.
     s.deletion = 1 + RunTrial(f, f.chain[0], TerminalAt(c, f.end_stream, 0), f.end_stream, 1);
-    if (s.deletion < limit) s.replacement = TryTerminalsFast(f, f.end_stream, 0);
+    if (s.deletion < limit || exhaustive) s.replacement = TryTerminalsFast(f, f.end_stream, 0);
   }
-  if (std::max(s.replacement.score, s.deletion) < limit - 1)
+  if (std::max(s.replacement.score, s.deletion) < limit - 1 || exhaustive)
     s.insertion = TryTerminalsFast(f, f.start_stream, -1);
+  if (f.fills) {
+    // Some trial of the plain search fills the stack: it runs them all, in
+    // its order, from the lexer as the repair found it, and stops the
+    // compile at that one.
+    SavePlainState(f);
+    RewindLexer(c.lexer, r.SavedToken, r.SavedLine);
+    return Choose(PlainTrials(c));
+  }
   decision = Choose(s);
   Remember(f, s.at_end, decision);
   return decision;

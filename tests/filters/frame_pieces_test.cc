@@ -149,4 +149,31 @@ TEST(FramePieces, LinesAreCutAsThePlainWayCutsThem) {
   }
 }
 
+// Runs of line ends, tabs and other control characters, long and short,
+// between short lines: runs that fill whole windows of the cutter's masks
+// and cross them, CR LF pairs cut by a window's edge or a read's, and now
+// and then a byte 0 inside a run.
+std::string BlankRuns(std::mt19937& rng) {
+  const char* const units[] = {"\n", "\r", "\r\n", "\t", "\x01", "\x0b", "\x0c", "\x1f"};
+  std::string text;
+  for (int run = 0, runs = 1 + static_cast<int>(rng() % 60); run < runs; ++run) {
+    const char* const unit = units[rng() % std::size(units)];
+    for (std::uint32_t i = 0, n = rng() % 300; i < n; ++i) text += unit;
+    if (rng() % 2 == 0) text += kLines[rng() % std::size(kLines)];
+    if (rng() % 40 == 0) text += '\0';
+  }
+  return text;
+}
+
+TEST(FramePieces, BlankRunsAreCutAsThePlainWayCutsThem) {
+  std::mt19937 rng(2028);
+  for (int round = 0; round < 300; ++round) {
+    const std::string input = BlankRuns(rng);
+    ExpectSameAsPlainCut<filters::HrcConverter>(input, rng);
+    ExpectSameAsPlainCut<filters::LibConverter>(input, rng);
+    ExpectSameStreams<filters::PrcConverter>(input, rng);
+    if (HasFailure()) return;
+  }
+}
+
 }  // namespace

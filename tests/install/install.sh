@@ -40,6 +40,7 @@ share/man/man5/krb.5.gz
 share/nvim/site/compiler/kora.vim
 share/nvim/site/ftdetect/krs.vim
 share/nvim/site/ftplugin/krs.vim
+share/nvim/site/lua/kora.lua
 share/nvim/site/syntax/krs.vim
 share/vim/vimfiles/compiler/kora.vim
 share/vim/vimfiles/ftdetect/krs.vim

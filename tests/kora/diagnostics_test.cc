@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "common/printable.h"
+
 namespace kora {
 namespace {
 
@@ -43,6 +45,45 @@ TEST(ReportError, PrintsLineWithSpanOrEof) {
       "Error KEYS.KRS 12: Unexpected '<eof>'.\n"
       "Error KEYS.KRS 12: Unexpected end of file.\n",
       c.diagnostics.console);
+}
+
+// A report's line put together in one piece, its head kept for the file,
+// against the plain way: the template filled by FillTemplate, then "Error ",
+// the name, the line number and the message, control bytes escaped. The
+// texts come with and without control bytes, a byte 0, holes early and
+// late, arguments that cut the message, and a name that changes between
+// reports.
+std::string PlainLine(const std::string& path, int line, const char* tmpl, const std::string& arg) {
+  char message[160];
+  const std::string argument = arg.substr(0, arg.find('\0'));
+  FillTemplate(message, sizeof message, tmpl, argument.c_str());
+  return "Error " + common::Printable(path) + " " + std::to_string(line) + ": " +
+         common::Printable(message) + "\n";
+}
+
+TEST(ReportError, LinesAsThePlainWayPrintsThem) {
+  const char* const templates[] = {"Unexpected '%s'.", "%s", "Expected %s here", "no hole",
+                                   "%s%s and 100%"};
+  const std::string arguments[] = {"+",          "",
+                                   "x\ty",       std::string("a\0b", 3),
+                                   "\x1b[31m",   std::string(200, 'k'),
+                                   "\x7f\x01z",  std::string(150, 'q') + "\x02"};
+  const std::string paths[] = {"KEYS.KRS", "dir/\x1bname.krs", "KEYS.KRS"};
+  Compile c;
+  std::string want;
+  int line = 1;
+  for (const std::string& path : paths) {
+    c.driver.InputPath = path;
+    for (const char* tmpl : templates) {
+      for (const std::string& argument : arguments) {
+        c.lexer.LineNumber = ++line;
+        c.lexer.ScriptText.assign(argument.begin(), argument.end());
+        ReportError(c, tmpl, Span{0, static_cast<std::uint32_t>(argument.size())});
+        want += PlainLine(path, line, tmpl, argument);
+      }
+    }
+  }
+  EXPECT_EQ(want, c.diagnostics.console);
 }
 
 TEST(FatalStops, ThrowWithExitCodeAndPrint) {

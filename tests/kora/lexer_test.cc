@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -194,6 +195,68 @@ TEST(TerminalTable, HashesIgnoringCaseWithLinearProbing) {
   EXPECT_EQ(kEndKeyword, kTerminalTable.slots[139]);  // "END": 311 % 172
   EXPECT_EQ(kIdentifier, kTerminalTable.slots[149]);
   EXPECT_EQ(kAlt, kTerminalTable.slots[150]);  // "ALT" also hashes to 149
+}
+
+// An operator run becomes the longest leading part of it that is a terminal
+// name, then the rest is read on; a run none of whose leading parts is one is
+// one unknown operator, however long. The lexer reads only as far into a run
+// as a terminal name of operator characters can reach: here it is held to
+// that rule written plainly, trying every length of the whole run, on random
+// texts of operator characters, blanks and words.
+const std::string kOperatorChars = "+-*/%|!^&<=>:.@\\";
+
+int TerminalNamed(const std::string& text) {
+  for (int t = 0; t < kTerminalCount; ++t)
+    if (text == kTerminalNames[t]) return t;
+  return -1;
+}
+
+std::vector<Token> PlainTokens(const std::string& text) {
+  std::vector<Token> tokens;
+  for (std::size_t p = 0; p < text.size();) {
+    if (text[p] == ' ') {
+      ++p;
+    } else if (text[p] == 'a') {
+      const std::size_t end = text.find_first_not_of('a', p);
+      const std::size_t stop = end == std::string::npos ? text.size() : end;
+      tokens.push_back({kIdentifier, text.substr(p, stop - p)});
+      p = stop;
+    } else {
+      std::size_t run = text.find_first_not_of(kOperatorChars, p);
+      if (run == std::string::npos) run = text.size();
+      std::size_t length = run - p;
+      while (length > 0 && TerminalNamed(text.substr(p, length)) < 0) --length;
+      if (length == 0) {
+        tokens.push_back({kOperator, text.substr(p, run - p)});
+        p = run;
+      } else {
+        tokens.push_back({TerminalNamed(text.substr(p, length)), text.substr(p, length)});
+        p += length;
+      }
+    }
+  }
+  return tokens;
+}
+
+TEST(OperatorRuns, CutAsTheLongestTerminalNameAmongAllLeadingParts) {
+  std::mt19937 rng(1994);
+  const std::string alphabet = kOperatorChars + "  aa";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(1 + rng() % 60, ' ');
+    for (char& ch : text) ch = alphabet[rng() % alphabet.size()];
+    if (round % 7 == 0) text += std::string(rng() % 40, alphabet[rng() % kOperatorChars.size()]);
+    if (text.find("/*") != std::string::npos) continue;  // a comment, read elsewhere
+    Compile c;
+    LoadScript(c, text);
+    std::vector<Token> tokens;
+    for (int terminal; (terminal = NextTerminal(c)) != kEof;) {
+      const Span& t = c.lexer.CurrentToken;
+      tokens.push_back({terminal, std::string(c.lexer.ScriptText.begin() + t.start,
+                                              c.lexer.ScriptText.begin() + t.end)});
+      ASSERT_LT(tokens.size(), 200u) << text;
+    }
+    ASSERT_EQ(PlainTokens(text), tokens) << text;
+  }
 }
 
 }  // namespace

@@ -271,6 +271,24 @@ TEST(RepairSearch, NestingsNearTheStackLimitDecideAlike) {
   EXPECT_TRUE(overflowed) << "no nesting filled the stack";
 }
 
+// Deep nestings followed by runs of errors: past the depth where the tables
+// bound the trials' growth the fast search runs every trial and watches the
+// stack, and leaves the decision to the plain search where one would fill
+// it. The runs reach the limit at every depth near it, over many lines.
+TEST(RepairSearch, ErrorsDeepInTheStackDecideAlike) {
+  std::mt19937 rng(185);
+  const char* const units[] = {"+ ", "+", "BEGIN ", "'' ", "x ", ") ", "END ", "a : ", "\n"};
+  for (int depth = 150; depth <= 197; ++depth) {
+    std::string text = "a : ";
+    for (int i = 0; i < depth; ++i) text += i % 9 == 0 ? "BEGIN\n" : "BEGIN ";
+    std::string tail;
+    for (int i = 0; i < 60; ++i) tail += units[rng() % std::size(units)];
+    ExpectSameDecisions(text + tail);
+    ExpectSameDecisions(text + std::string(40, '+'));
+    if (HasFailure()) return;
+  }
+}
+
 // The fast search handles trial lengths up to the usual one; the others go
 // to the plain search.
 TEST(RepairSearch, OtherTrialLengthsDecideAlike) {
