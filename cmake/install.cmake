@@ -66,7 +66,7 @@ install(FILES ${PROJECT_BINARY_DIR}/editors/emacs/krs-mode.el DESTINATION ${CMAK
 set(KORA_COMPLETIONS ${PROJECT_BINARY_DIR}/completions)
 configure_file(${PROJECT_SOURCE_DIR}/completion/kora-kit.bash ${KORA_COMPLETIONS}/kora COPYONLY)
 set(KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/kora)
-foreach(program hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp)
+foreach(program kora-fmt hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp)
   file(CREATE_LINK kora ${KORA_COMPLETIONS}/${program} SYMBOLIC)
   list(APPEND KORA_COMPLETION_FILES ${KORA_COMPLETIONS}/${program})
 endforeach()

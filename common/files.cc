@@ -34,6 +34,18 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
   return true;
 }
 
+long ReadSome(int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = read(fd, buffer, size);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    // Woken by input, the end, or a fault alike: the next read tells which.
+    pollfd input{fd, POLLIN, 0};
+    if (poll(&input, 1, -1) < 0 && errno != EINTR && errno != EAGAIN) return -1;
+  }
+}
+
 std::vector<std::string> ListDirectory(const std::string& dir) {
   std::vector<std::string> names;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());

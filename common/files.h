@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// POSIX file helpers the programs share: writing a whole block, and finding
-// a name in a directory without regard to ASCII case.
+// POSIX file helpers the programs share: writing a whole block, reading
+// what has come, and finding a name in a directory without regard to ASCII
+// case.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,12 @@ namespace common {
 // and waiting in poll(2) while a non-blocking descriptor has no room; false
 // when a write fails (errno tells why).
 bool WriteAll(int fd, const void* bytes, std::size_t size);
+
+// Reads what descriptor `fd` has, at most `size` bytes: the count, 0 at the
+// end of the input, -1 on an error (errno tells). An interrupted read is
+// tried again; a non-blocking descriptor with nothing yet is waited for in
+// poll(2), not taken for the end.
+long ReadSome(int fd, void* buffer, std::size_t size);
 
 // The names of a directory's entries ("" is the current directory), "."
 // and ".." left out, in byte order; none when it cannot be read.

@@ -109,6 +109,22 @@ _kora_kit_msgview() {
   ((COMP_CWORD == 1)) && mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
 }
 
+# kora-fmt [--check] [FILE.KRS...]: options up to "--", any number of
+# scripts; --help and --version end the run.
+_kora_kit_fmt() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} i
+  COMPREPLY=()
+  _kora_kit_redirect "$cur" "$prev" && return
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case ${COMP_WORDS[i]} in
+      --help | --version) return ;;
+      --) _kora_kit_files "$cur" krs; return ;;
+    esac
+  done
+  _kora_kit_options "$cur" "--help --version --check" && return
+  _kora_kit_files "$cur" krs
+}
+
 # kora-lsp talks over standard input and output.
 _kora_kit_lsp() {
   COMPREPLY=()
@@ -120,4 +136,5 @@ complete -o filenames -F _kora_kit_kitprep kitprep
 complete -o filenames -F _kora_kit_filter hrcfilt prcfilt libfilt
 complete -o filenames -F _kora_kit_krbdump krbdump
 complete -o filenames -F _kora_kit_msgview msgview
+complete -o filenames -F _kora_kit_fmt kora-fmt
 complete -F _kora_kit_lsp kora-lsp

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     krbdump::Image image;
     krbdump::Fault fault;
     if (!krbdump::ReadImage(c->driver.image, image, fault)) __builtin_trap();
-    // ... and every key in it can be written back in a script.
+    // ... and every key and every call in it can be written back in a script.
     std::vector<std::uint16_t> lost;
-    (void)krbdump::DumpScript(image, &lost);
-    if (!lost.empty()) __builtin_trap();
+    std::vector<std::string> foreign;
+    (void)krbdump::DumpScript(image, &lost, &foreign);
+    if (!lost.empty() || !foreign.empty()) __builtin_trap();
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reads arbitrary bytes as a message stream: a verdict, never a crash. The
 // same bytes fed in pieces give the same messages and the same verdict, and
-// no printed line holds a control byte other than the tab.
+// no printed line holds a control character other than the tab.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> lines;
   for (const msgview::Message& message : result.messages) {
     lines.push_back(msgview::FormatMessage(message));
-    for (char ch : lines.back())
-      if (common::IsShownEscaped(static_cast<unsigned char>(ch))) __builtin_trap();
+    if (common::FirstShownEscaped(lines.back(), 0) != lines.back().size()) __builtin_trap();
   }
   if (!result.ok && result.fault_offset > size) __builtin_trap();
 

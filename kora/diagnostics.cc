@@ -124,6 +124,7 @@ void ReportError(Compile& c, const char* tmpl, Span span) {
 
 const char* FormatMessage(Diagnostics& d, const char* tmpl, const char* argument) {
   char* buffer = d.MessageBuffer;
+  d.message_filled = argument != nullptr;
   if (argument == nullptr) {
     FillTemplate(buffer, kMessageBufferSize, tmpl, nullptr);
     return buffer;
@@ -134,8 +135,17 @@ const char* FormatMessage(Diagnostics& d, const char* tmpl, const char* argument
 }
 
 const char* FormatFileMessage(Diagnostics& d, const char* tmpl, const std::string& name) {
+  d.message_filled = true;
   FillTemplate(d.MessageBuffer, kMessageBufferSize, tmpl, name.c_str());
   return d.MessageBuffer;
+}
+
+void ReportActionMessage(Compile& c, const char* message, Span shifted) {
+  if (message == c.diagnostics.MessageBuffer && c.diagnostics.message_filled) {
+    ReportError(c, message, nullptr, shifted);
+  } else {
+    ReportError(c, message, shifted);
+  }
 }
 
 void ReportOutOfMemory(Compile& c) {

@@ -38,6 +38,9 @@ struct Diagnostics {
   std::string console;  // everything the compiler prints, in order
   std::int32_t ErrorCount = 0;
   char MessageBuffer[kMessageBufferSize] = {};
+  // MessageBuffer holds a finished message, its %s filled with an argument;
+  // false while it holds a template whose %s the shifted token fills.
+  bool message_filled = false;
   std::vector<Diagnostic> reported;  // every error line and fatal stop, in order
   // "Error NAME " as every report prints it, and the name it was made for.
   std::string report_head;
@@ -67,6 +70,12 @@ void FillTemplate(char* buffer, std::size_t capacity, const char* tmpl, const ch
 void ReportError(Compile& c, const char* tmpl);
 void ReportError(Compile& c, const char* tmpl, const char* argument, Span at);
 void ReportError(Compile& c, const char* tmpl, Span span);
+
+// Reports the message an action returned, at the shifted token: a
+// template gets its %s filled with the token's text; a message filled
+// already (a name, a file name) is printed as it is, so that a "%s" the
+// argument brought in stays as written.
+void ReportActionMessage(Compile& c, const char* message, Span shifted);
 
 // Builds an action's message in MessageBuffer. A null argument leaves the
 // template as it is (its %s is filled later with the shifted token); an

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "format/command_names.h"
 #include "hash_table.h"
 
 namespace kora {
@@ -37,10 +38,9 @@ struct CommandRow {
   SymbolKind kind;
 };
 
-inline constexpr std::size_t kCommandCount = 214;
-// Rows 0 to kEditorCommandCount - 1 of kCommandTable are the editor's
-// commands, the rest the development environment's.
-inline constexpr std::size_t kEditorCommandCount = 114;
+// The built-in commands in row order, made from kCommandNames: rows 0 to
+// kEditorCommandCount - 1 are the editor's, the rest the development
+// environment's.
 extern const std::array<CommandRow, kCommandCount> kCommandTable;
 // The longest name in kCommandTable.
 inline constexpr std::size_t kMaxCommandNameLength = 26;

@@ -247,9 +247,7 @@ void NoteComment(Outline& o, Span comment) {
   o.comments.push_back(comment);
 }
 
-void NoteShift(Outline& o, int terminal, Span span) {
-  o.tokens.push_back(OutlineToken{terminal, span, o.progress.next_origin});
-  o.progress.next_origin = TokenOrigin::kRead;
+void NoteSpecialShift(Outline& o, int terminal, Span span) {
   if (terminal == kMacro) o.progress.macro_start = static_cast<int>(o.tokens.size()) - 1;
   // A comment that meets the end of the text is read as the end's token.
   if (terminal == kEof && span.end > span.start) NoteComment(o, span);

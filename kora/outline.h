@@ -117,6 +117,17 @@ void NoteAction(Compile& c, int action, const char* message);
 void NoteRepair(Compile& c, const RepairDecision& decision, Span token);
 
 void NoteComment(Outline& o, Span comment);
-void NoteShift(Outline& o, int terminal, Span span);
+
+// The end of text that holds a comment, a MACRO: what a shift also notes.
+void NoteSpecialShift(Outline& o, int terminal, Span span);
+
+// Called at every shift, so kept inline: one push for the token, the rest
+// only for the two terminals that need more.
+inline void NoteShift(Outline& o, int terminal, Span span) {
+  o.tokens.push_back(OutlineToken{terminal, span, o.progress.next_origin});
+  o.progress.next_origin = TokenOrigin::kRead;
+  if (terminal == kMacro || terminal == kEof) [[unlikely]]
+    NoteSpecialShift(o, terminal, span);
+}
 
 }  // namespace kora

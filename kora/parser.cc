@@ -34,7 +34,7 @@ void RunLoggedActions(Compile& c) {
                                                 text.begin() + p.ShiftedToken.end));
     }
     const char* message = kActionTable[action](c);
-    if (message != nullptr) ReportError(c, message, p.ShiftedToken);
+    if (message != nullptr) ReportActionMessage(c, message, p.ShiftedToken);
     if constexpr (kRecord) NoteAction(c, action, message);
   }
 }

@@ -77,6 +77,34 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
   }
 }
 
+bool LineIndex::BreaksIn(std::uint32_t start, std::uint32_t end) const {
+  end = std::min<std::uint32_t>(end, static_cast<std::uint32_t>(text_.size()));
+  if (start >= end) return false;
+  const std::string_view part = text_.substr(start, end - start);
+  return part.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void LineIndex::Follow(std::string_view edited, std::uint32_t start, std::uint32_t end,
+                       std::string_view inserted, bool removed_breaks) {
+  const bool moves_only = !removed_breaks && start <= end &&
+                          inserted.find_first_of("\r\n") == std::string_view::npos &&
+                          (start == 0 || (start <= edited.size() && edited[start - 1] != '\r'));
+  if (!moves_only) {
+    *this = LineIndex(edited);
+    return;
+  }
+  // No line start lies inside [start, end]: one there would follow a break
+  // taken out, or the "\r" ruled out above. The ones after move.
+  const auto first = std::upper_bound(starts_.begin(), starts_.end(), start);
+  const std::uint32_t grown = static_cast<std::uint32_t>(inserted.size());
+  const std::uint32_t shrunk = end - start;
+  for (auto at = first; at != starts_.end(); ++at) *at = *at - shrunk + grown;
+  text_ = edited;
+  ascii_ = ascii_ && IsAscii(inserted);
+  last_offset_ = 0;
+  last_ = Position{0, 0};
+}
+
 std::uint32_t LineIndex::LineEnd(std::uint32_t line) const {
   std::uint32_t end =
       line + 1 < starts_.size() ? starts_[line + 1] : static_cast<std::uint32_t>(text_.size());
@@ -296,7 +324,11 @@ ChangeOutcome ApplyChanges(std::string& text, const std::vector<TextChange>& cha
       stop = JoinsLineBreaks(text, splice);
     }
     if (direction == kBackward) std::reverse(run.begin(), run.end());
-    if (!run.empty()) {
+    if (run.size() == 1) {
+      // One edit (a keystroke) is made in place, without a copy of the text.
+      text.replace(run[0].start, run[0].end - run[0].start, *run[0].text);
+      ++outcome.passes;
+    } else if (!run.empty()) {
       text = Spliced(text, run);
       ++outcome.passes;
     }

@@ -30,6 +30,16 @@ class LineIndex {
   std::uint32_t OffsetOf(Position position) const;
   Position PositionOf(std::uint32_t offset) const;
   std::uint32_t LineCount() const { return static_cast<std::uint32_t>(starts_.size()); }
+  // Follows the replacement of the bytes [start, end) of the indexed text by
+  // `inserted`; `edited` is the text after it. When neither the bytes taken
+  // out nor the ones put in break a line and no "\r" stands just before the
+  // edit, the lines after it only move; otherwise the index is built again.
+  // `removed_breaks` tells whether the bytes taken out held a line break
+  // (the caller knows it before the text changes).
+  void Follow(std::string_view edited, std::uint32_t start, std::uint32_t end,
+              std::string_view inserted, bool removed_breaks);
+  // Whether the bytes [start, end) of the indexed text hold a line break.
+  bool BreaksIn(std::uint32_t start, std::uint32_t end) const;
 
  private:
   // The byte offset where the line's text ends, before its line break.

@@ -2,6 +2,7 @@
 #include "framing.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/ascii.h"
 
@@ -18,9 +19,17 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// The body length a header block announces, or an empty problem text and
-// false. Headers other than Content-Length are accepted and ignored.
-bool ParseHeader(std::string_view block, std::size_t& length, std::string& problem) {
+enum class Header {
+  kGood,
+  kTooLarge,  // a good header whose length is above kMaxBodyBytes
+  kBroken,    // `problem` says why
+};
+
+// The body length a header block announces. Headers other than
+// Content-Length are accepted and ignored. A length of more digits than a
+// 64-bit count holds is taken as the largest count: its body is the rest of
+// the stream.
+Header ParseHeader(std::string_view block, std::uint64_t& length, std::string& problem) {
   bool found = false;
   while (!block.empty()) {
     const std::size_t eol = block.find("\r\n");
@@ -29,30 +38,37 @@ bool ParseHeader(std::string_view block, std::size_t& length, std::string& probl
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) {
       problem = "header line without a name and a colon";
-      return false;
+      return Header::kBroken;
     }
     if (!common::SameIgnoringCase(Trim(line.substr(0, colon)), kLengthName)) continue;
     const std::string_view value = Trim(line.substr(colon + 1));
-    if (value.empty() || value.size() > 9 ||
+    if (value.empty() ||
         !std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
       problem = "Content-Length is not a decimal number";
-      return false;
+      return Header::kBroken;
     }
-    std::size_t n = 0;
-    for (char ch : value) n = n * 10 + static_cast<std::size_t>(ch - '0');
-    if (n > kMaxBodyBytes) {
-      problem = "Content-Length is larger than " + std::to_string(kMaxBodyBytes);
-      return false;
+    std::uint64_t n = 0;
+    for (char ch : value) {
+      const auto digit = static_cast<std::uint64_t>(ch - '0');
+      n = n > (UINT64_MAX - digit) / 10 ? UINT64_MAX : n * 10 + digit;
     }
     if (found && n != length) {
       problem = "two different Content-Length headers";
-      return false;
+      return Header::kBroken;
     }
     length = n;
     found = true;
   }
-  if (!found) problem = "no Content-Length header";
-  return found;
+  if (!found) {
+    problem = "no Content-Length header";
+    return Header::kBroken;
+  }
+  if (length > kMaxBodyBytes) {
+    problem = "Content-Length " + std::to_string(length) + " is larger than " +
+              std::to_string(kMaxBodyBytes) + "; the body is skipped";
+    return Header::kTooLarge;
+  }
+  return Header::kGood;
 }
 
 // The position of the first whole "Content-Length" in the text, any case.
@@ -75,6 +91,13 @@ bool HasHeaderLine(std::string_view text) {
 }
 
 }  // namespace
+
+void FrameReader::Feed(std::string_view bytes) {
+  const std::size_t skipped =
+      static_cast<std::size_t>(std::min<std::uint64_t>(skipping_, bytes.size()));
+  skipping_ -= skipped;
+  buffer_.append(bytes.substr(skipped));
+}
 
 void FrameReader::Drop(std::size_t count) {
   start_ += count;
@@ -118,15 +141,24 @@ FrameStatus FrameReader::Next(std::string& body, std::string& problem) {
     resyncing_ = true;
     return FrameStatus::kBadHeader;
   }
-  std::size_t length = 0;
-  if (!ParseHeader(rest.substr(0, end), length, problem)) {
+  std::uint64_t length = 0;
+  const Header header = ParseHeader(rest.substr(0, end), length, problem);
+  if (header == Header::kTooLarge) {
+    // The body is skipped, the part held now and the rest as it comes.
+    Drop(end + kHeaderEnd.size());
+    const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(Pending(), length));
+    Drop(held);
+    skipping_ = length - held;
+    return FrameStatus::kBadHeader;
+  }
+  if (header == Header::kBroken) {
     // Noise in front of a good header: resume at its Content-Length.
     // Otherwise drop the block and what may be its body.
     const std::size_t later = FindLengthName(rest.substr(1, end - 1));
-    std::size_t ignored = 0;
+    std::uint64_t ignored = 0;
     std::string unused;
     if (later != std::string_view::npos && !HasHeaderLine(rest.substr(0, later + 1)) &&
-        ParseHeader(rest.substr(later + 1, end - later - 1), ignored, unused)) {
+        ParseHeader(rest.substr(later + 1, end - later - 1), ignored, unused) != Header::kBroken) {
       Drop(later + 1);
     } else {
       Drop(end + kHeaderEnd.size());
@@ -139,6 +171,33 @@ FrameStatus FrameReader::Next(std::string& body, std::string& problem) {
   body.assign(rest.substr(end + kHeaderEnd.size(), length));
   Drop(total);
   return FrameStatus::kMessage;
+}
+
+JsonExtent MeasureJson(std::string_view json, JsonExtent limit) {
+  JsonExtent deepest;
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char ch = json[i];
+    if (in_string) {
+      if (ch == '\\') {
+        ++i;
+      } else if (ch == '"') {
+        in_string = false;
+      }
+    } else if (ch == '"') {
+      in_string = true;
+    } else if (ch == '[' || ch == '{') {
+      deepest.depth = std::max(deepest.depth, ++depth);
+      ++deepest.items;
+    } else if (ch == ',') {
+      ++deepest.items;
+    } else if ((ch == ']' || ch == '}') && depth > 0) {
+      --depth;
+    }
+    if (deepest.depth > limit.depth || deepest.items > limit.items) break;
+  }
+  return deepest;
 }
 
 std::string Frame(std::string_view body) {

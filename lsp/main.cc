@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
   });
   char buffer[65536];
   while (!server.Finished()) {
-    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = common::ReadSome(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) break;
     server.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   }

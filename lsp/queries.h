@@ -35,6 +35,11 @@ struct Refusal {
 // command or another name of the script, is refused.
 nlohmann::json PrepareRename(const Document& document, Position position);
 nlohmann::json Rename(const Document& document, Position position, const std::string& new_name);
+// The document in its one layout, as edits of the changed lines; for a
+// range, only the changed lines that touch it. No edit for a script with
+// errors.
+nlohmann::json Formatting(const Document& document);
+nlohmann::json RangeFormatting(const Document& document, ByteRange range);
 
 // Folding ranges: macros, BEGIN ... END blocks, runs of comments.
 nlohmann::json FoldingRanges(const Document& document);

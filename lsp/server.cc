@@ -140,6 +140,10 @@ const DocumentMethod kDocumentMethods[] = {
      [](const Asked& a) {
        return Rename(a.document, a.position(), StringMember(a.params, "newName"));
      }},
+    {"textDocument/formatting", "documentFormattingProvider", True,
+     [](const Asked& a) { return Formatting(a.document); }},
+    {"textDocument/rangeFormatting", "documentRangeFormattingProvider", True,
+     [](const Asked& a) { return RangeFormatting(a.document, RangeMember(a)); }},
     {"textDocument/foldingRange", "foldingRangeProvider", True,
      [](const Asked& a) { return FoldingRanges(a.document); }},
     {"textDocument/semanticTokens/full", "semanticTokensProvider",
@@ -220,6 +224,20 @@ void Server::Feed(std::string_view bytes) {
 }
 
 void Server::HandleBody(std::string_view body) {
+  // Copying and printing a value recurse once per level, and each item
+  // costs tens of bytes parsed: a message too deep or too large is refused
+  // before it is parsed.
+  const JsonExtent extent = MeasureJson(body, {kMaxNesting, kMaxItems});
+  if (extent.depth > kMaxNesting) {
+    ReplyError(nullptr, kParseError,
+               "the message nests deeper than " + std::to_string(kMaxNesting) + " levels");
+    return;
+  }
+  if (extent.items > kMaxItems) {
+    ReplyError(nullptr, kParseError,
+               "the message holds more than " + std::to_string(kMaxItems) + " items");
+    return;
+  }
   json message = json::parse(body, nullptr, false);
   if (message.is_discarded()) {
     ReplyError(nullptr, kParseError, "the message body is not JSON");
@@ -235,7 +253,8 @@ void Server::Handle(const json& message) {
   }
   const bool has_id = message.contains("id");
   const json id = has_id && IsValidId(message["id"]) ? message["id"] : json(nullptr);
-  if (message.value("jsonrpc", json()) != "2.0") {
+  const auto version = message.find("jsonrpc");
+  if (version == message.end() || *version != "2.0") {
     ReplyError(id, kInvalidRequest, "\"jsonrpc\" must be \"2.0\"");
     return;
   }
@@ -256,9 +275,10 @@ void Server::Handle(const json& message) {
   }
   const std::string method = message["method"].get<std::string>();
   // Some clients (Emacs' jsonrpc) send "params": null for a method without
-  // parameters; that is taken as none.
-  const json params = message.contains("params") && !message["params"].is_null() ? message["params"]
-                                                                                 : json::object();
+  // parameters; that is taken as none. The parameters are read in place.
+  const json none = json::object();
+  const json& params =
+      message.contains("params") && !message["params"].is_null() ? message["params"] : none;
   if (!params.is_object() && !params.is_array()) {
     ReplyError(id, kInvalidRequest, "\"params\" must be an object or an array");
     return;
@@ -339,6 +359,7 @@ void Server::Notification(const std::string& method, const json& params) {
     } else {
       document.text = text.get<std::string>();
     }
+    document.lines = LineIndex(document.text);
     Publish(document);
   } else if (method == "textDocument/didChange") {
     const std::string uri = UriOf(params);
@@ -372,11 +393,30 @@ void Server::Notification(const std::string& method, const json& params) {
                                       [](const TextChange& edit) { return !edit.has_range; });
       edits.erase(edits.begin(), whole == edits.rend() ? edits.end() : whole.base() - 1);
     }
+    // One ranged change (what an editor sends while the user types) moves
+    // the kept line index instead of building it again.
+    const bool one_range = edits.size() == 1 && edits[0].has_range;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    bool removed_breaks = false;
+    if (one_range) {
+      start = document->lines.OffsetOf(edits[0].start);
+      end = document->lines.OffsetOf(edits[0].end);
+      removed_breaks = document->lines.BreaksIn(start, end);
+    }
+    const std::size_t size_before = document->text.size();
+    ChangeOutcome outcome;
     if (!edits.empty()) {
-      const ChangeOutcome outcome = ApplyChanges(document->text, edits, &document->lines);
+      outcome = ApplyChanges(document->text, edits, &document->lines);
       if (!outcome.all_applied) problem = "a change's range ends before it starts";
       document->too_large = document->text.size() > kMaxDocumentBytes;
       if (document->too_large) std::string().swap(document->text);
+    }
+    if (one_range && outcome.all_applied && outcome.passes == 1 && !document->too_large &&
+        start <= end && document->text.size() == size_before - (end - start) + edits[0].text.size()) {
+      document->lines.Follow(document->text, start, end, edits[0].text, removed_breaks);
+    } else {
+      document->lines = LineIndex(document->text);
     }
     Publish(*document);
     if (!problem.empty()) throw BadParams{problem + " (the change was not applied)"};
@@ -436,7 +476,6 @@ void AppendRange(std::string& out, const LineIndex& lines, ByteRange range) {
 }  // namespace
 
 void Server::Publish(Document& document) {
-  document.lines = LineIndex(document.text);
   if (document.too_large) {
     auto refused = std::make_shared<Analysis>();
     refused->findings.push_back(

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "common/ascii.h"
+#include "common/printable.h"
+#include "format/command_names.h"
 #include "format/keycodes.h"
 #include "format/krb_layout.h"
 #include "format/script_syntax.h"
@@ -374,6 +377,47 @@ std::string CommentSafe(std::string_view text) {
   return out;
 }
 
+// The names of a binding's calls that are no built-in command, each once.
+std::vector<std::string> ForeignCommands(const std::vector<Call>& calls) {
+  std::vector<std::string> foreign;
+  for (const Call& call : calls) {
+    if (!kora::IsCommandName(call.name) &&
+        std::find(foreign.begin(), foreign.end(), call.name) == foreign.end())
+      foreign.push_back(call.name);
+  }
+  return foreign;
+}
+
+// "A, B" of numbers or names.
+template <typename Item>
+std::string Listed(const std::vector<Item>& items) {
+  std::string text;
+  for (const Item& item : items) {
+    text += text.empty() ? "" : ", ";
+    if constexpr (std::is_same_v<Item, std::string>) {
+      text += item;
+    } else {
+      text += std::to_string(item);
+    }
+  }
+  return text;
+}
+
+// A binding's line: its assignment, or, when a script could not give the
+// same binding, a comment that says why and holds the assignment.
+std::string BindingLine(const Binding& b, const std::string& assignment) {
+  std::string why;
+  if (!b.unwritable.empty())
+    why = "key code " + Listed(b.unwritable) + " cannot be written in a script";
+  if (!b.foreign.empty()) {
+    why += why.empty() ? "" : "; ";
+    why += b.foreign.size() == 1 ? "command " + b.foreign[0] + " is no built-in command"
+                                 : "commands " + Listed(b.foreign) + " are no built-in commands";
+  }
+  if (why.empty()) return assignment;
+  return "/* " + why + ": " + CommentSafe(assignment) + " */";
+}
+
 // A key's place: its table and its position in that table's chain.
 struct Node {
   int table;
@@ -483,16 +527,9 @@ Binding MakeBinding(const Image& image, Node leaf, int group) {
   b.calls = &image.codes[static_cast<std::size_t>(image.code_index[EntryAt(image, leaf).code])];
   const std::string written = WriteSequence(image, PathTo(image, leaf), group, b);
   const std::string assignment = written + " : " + CommandText(*b.calls) + ";";
-  if (b.unwritable.empty()) {
-    b.sequence = written;
-    b.line = assignment;
-  } else {
-    std::string codes;
-    for (std::uint16_t code : b.unwritable)
-      codes += (codes.empty() ? "" : ", ") + std::to_string(code);
-    b.line = "/* key code " + codes + " cannot be written in a script: " + CommentSafe(assignment) +
-             " */";
-  }
+  if (b.unwritable.empty()) b.sequence = written;
+  b.foreign = ForeignCommands(*b.calls);
+  b.line = BindingLine(b, assignment);
   return b;
 }
 
@@ -603,21 +640,25 @@ std::vector<Binding> Bindings(const Image& image) {
   return out;
 }
 
-std::string DumpScript(const Image& image, std::vector<std::uint16_t>* lost) {
+std::string DumpScript(const Image& image, std::vector<std::uint16_t>* lost,
+                       std::vector<std::string>* foreign) {
   std::string out;
+  const auto gather = [](const auto& items, auto* all) {
+    if (all == nullptr) return;
+    for (const auto& item : items) {
+      if (std::find(all->begin(), all->end(), item) == all->end()) all->push_back(item);
+    }
+  };
   for (const Binding& b : Bindings(image)) {
     out += b.line + "\n";
-    if (lost != nullptr) {
-      for (std::uint16_t code : b.unwritable) {
-        if (std::find(lost->begin(), lost->end(), code) == lost->end()) lost->push_back(code);
-      }
-    }
+    gather(b.unwritable, lost);
+    gather(b.foreign, foreign);
   }
   return out;
 }
 
 std::string Heading(const std::string& name, const Image& image) {
-  return "/* " + CommentSafe(name) + ": " + std::to_string(image.tables.size()) +
+  return "/* " + CommentSafe(common::Printable(name)) + ": " + std::to_string(image.tables.size()) +
          (image.tables.size() == 1 ? " table, " : " tables, ") +
          std::to_string(image.codes.size()) +
          (image.codes.size() == 1 ? " binding */\n" : " bindings */\n");

@@ -60,7 +60,12 @@ struct Binding {
   const std::vector<Call>* calls = nullptr;
   std::string sequence;  // as a script writes it; empty when a key cannot be written
   std::vector<std::uint16_t> unwritable;  // the keys that no script can write
-  std::string line;  // the assignment, or a comment when a key cannot be written
+  // The names its calls give that are no built-in command's: the compiler
+  // never writes them, and a script that calls them does not compile.
+  std::vector<std::string> foreign;
+  // The assignment, or a comment holding it when a key cannot be written or
+  // a call is foreign.
+  std::string line;
 };
 
 // Every binding, in an order that makes the compiler lay the file out
@@ -68,9 +73,11 @@ struct Binding {
 std::vector<Binding> Bindings(const Image& image);
 
 // The bindings as script text, one key assignment per line. The codes of
-// keys that no script can write are added to `lost`; their bindings are
-// left as comments.
-std::string DumpScript(const Image& image, std::vector<std::uint16_t>* lost = nullptr);
+// keys that no script can write are added to `lost`, the names of calls
+// that are no built-in command to `foreign`; their bindings are left as
+// comments.
+std::string DumpScript(const Image& image, std::vector<std::uint16_t>* lost = nullptr,
+                       std::vector<std::string>* foreign = nullptr);
 
 // The comment line that opens a dump: the file's name and its counts of
 // tables and bindings, so even a file without bindings gives a script.

@@ -27,7 +27,9 @@ constexpr char kUsage[] =
 constexpr int kDone = 0;
 constexpr int kFailed = 1;  // unreadable or faulty file, output not written
 constexpr int kBadUsage = 2;
-constexpr int kKeysLost = 3;  // some keys cannot be written in a script
+// Some bindings cannot be written in a script: a key no script can write,
+// or a call of a command that is not built in.
+constexpr int kBindingsLost = 3;
 
 common::StandardOutput standard_output("krbdump");
 
@@ -100,17 +102,30 @@ int Run(int argc, char** argv) {
     return Finish(kDone);
   }
   std::vector<std::uint16_t> lost;
-  Put(krbdump::Heading(name, image) + krbdump::DumpScript(image, &lost));
+  std::vector<std::string> foreign;
+  Put(krbdump::Heading(name, image) + krbdump::DumpScript(image, &lost, &foreign));
   const int code = Finish(kDone);
-  if (code != kDone || lost.empty()) return code;
-  std::string codes;
-  for (std::uint16_t key : lost) codes += (codes.empty() ? "" : ", ") + std::to_string(key);
-  std::fprintf(stderr,
-               "krbdump: %s: key code%s %s cannot be written in a script; %s bindings are left as "
-               "comments\n",
-               shown.c_str(), lost.size() == 1 ? "" : "s", codes.c_str(),
-               lost.size() == 1 ? "its" : "their");
-  return kKeysLost;
+  if (code != kDone || (lost.empty() && foreign.empty())) return code;
+  if (!lost.empty()) {
+    std::string codes;
+    for (std::uint16_t key : lost) codes += (codes.empty() ? "" : ", ") + std::to_string(key);
+    std::fprintf(stderr,
+                 "krbdump: %s: key code%s %s cannot be written in a script; %s bindings are left "
+                 "as comments\n",
+                 shown.c_str(), lost.size() == 1 ? "" : "s", codes.c_str(),
+                 lost.size() == 1 ? "its" : "their");
+  }
+  if (!foreign.empty()) {
+    // The names are identifiers: nothing in them needs escaping.
+    std::string names;
+    for (const std::string& command : foreign) names += (names.empty() ? "" : ", ") + command;
+    const bool one = foreign.size() == 1;
+    std::fprintf(stderr,
+                 "krbdump: %s: %s %s %s no built-in command%s; %s bindings are left as comments\n",
+                 shown.c_str(), one ? "command" : "commands", names.c_str(), one ? "is" : "are",
+                 one ? "" : "s", one ? "its" : "their");
+  }
+  return kBindingsLost;
 }
 
 }  // namespace

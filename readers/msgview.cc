@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // msgview: prints a message stream from standard input as lines that
 // editors read as a list of errors.
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.h"
 #include "common/guarded_main.h"
 #include "common/printable.h"
 #include "common/standard_streams.h"
@@ -53,14 +53,7 @@ int Run(int argc, char** argv) {
   static char buffer[65536];
   int read_error = 0;
   for (;;) {
-    ssize_t n = read(0, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking input that has nothing yet: wait for more.
-      pollfd input{0, POLLIN, 0};
-      poll(&input, 1, -1);
-      continue;
-    }
+    const long n = common::ReadSome(0, buffer, sizeof buffer);
     if (n < 0) {
       read_error = errno;
       break;

@@ -17,13 +17,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kora_test;
 
-// A line feed that would forge a line, and the escape sequences that
-// retitle a terminal and clear it.
-const std::string kRaw = "x\n\x1b]0;PWNED\x07\x1b[2J";
-const std::string kShown = "x\\012\\033]0;PWNED\\007\\033[2J";
-// The escape sequences alone: a name that may be a path.
-const std::string kEscapes = "x\x1b]0;PWNED\x07\x1b[2J";
-const std::string kEscapesShown = "x\\033]0;PWNED\\007\\033[2J";
+// A line feed that would forge a line, the escape sequences that retitle
+// a terminal and clear it, a C1 CSI in UTF-8 and as a lone byte, and a
+// right-to-left override that would turn the rest around.
+const std::string kRaw =
+    "x\n\x1b]0;PWNED\x07\x1b[2J\u009b\x9b"
+    "1m\u202eexe.";
+const std::string kShown = "x\\012\\033]0;PWNED\\007\\033[2J\\302\\233\\2331m\\342\\200\\256exe.";
+// The same without the line feed: a name that may be a path.
+const std::string kEscapes =
+    "x\x1b]0;PWNED\x07\x1b[2J\u009b\x9b"
+    "1m\u202eexe.";
+const std::string kEscapesShown = "x\\033]0;PWNED\\007\\033[2J\\302\\233\\2331m\\342\\200\\256exe.";
 
 // Exactly one line feed per line and no other control byte but the tab.
 bool OnlyWholeLines(const std::string& text) {

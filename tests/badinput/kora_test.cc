@@ -12,7 +12,6 @@
 
 #include "support/kora_texts.h"
 #include "support/process.h"
-#include "support/sanitized.h"
 #include "support/scratch_dir.h"
 
 namespace badinput {
@@ -122,7 +121,16 @@ const ScriptCase kScriptCases[] = {
      },
      [] {
        std::string cut;
-       for (std::size_t i = 0; i < 159 - 18; ++i) cut += static_cast<char>(128 + i % 128);
+       // The message is cut first; then bytes 0x80 to 0x9F, no UTF-8, are shown as \ooo.
+       for (std::size_t i = 0; i < 159 - 18; ++i) {
+         const std::size_t byte = 128 + i % 128;
+         if (byte <= 0x9F) {
+           cut += "\\" + std::to_string(byte >> 6) + std::to_string(byte >> 3 & 7) +
+                  std::to_string(byte & 7);
+         } else {
+           cut += static_cast<char>(byte);
+         }
+       }
        return Error(1, "Unexpected token '" + cut) + "1 Error, No warnings, 0 lines, T sec.\n";
      },
      1, Left::Nothing},
@@ -386,6 +394,25 @@ INSTANTIATE_TEST_SUITE_P(Kora, OutputFaults, testing::ValuesIn(kOutputCases),
                          [](const testing::TestParamInfo<OutputCase>& info) {
                            return info.param.name;
                          });
+
+// A message's argument is never a template: after a failed write, an
+// output name holding "%s" (or other "%" forms) is printed as it is.
+TEST(OutputNames, PercentSignsArePrintedAsWritten) {
+  for (const std::string name : {"o%sx", "%s%s", "%d%n%%"}) {
+    ScratchDir scratch;
+    scratch.Write("T.KRS", kScript);
+    Outcome run = RunChild({.program = KORA_PROGRAM,
+                            .args = {"T", name},
+                            .dir = scratch.path,
+                            .file_size_limit = kFileSize - 1});
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(1, run.exit_code) << name;
+    EXPECT_EQ(kBanner + Error(2, "Can't write file " + name + ".KRB.") +
+                  "1 Error, No warnings, 1 lines, T sec.\n",
+              MaskTime(run.out))
+        << name;
+  }
+}
 
 // A script that cannot be read.
 TEST(ScriptFaults, UnreadableScriptIsNotFound) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "support/process.h"
-#include "support/sanitized.h"
 #include "support/scratch_dir.h"
 #include "support/stream_records.h"
 

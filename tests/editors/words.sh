@@ -9,7 +9,7 @@ source "$(dirname "$0")/common.sh"
 list() { awk -v kind="$1" '$1 == kind { print $2 }' "$work/words"; }
 editor=$(command_count kEditorCommandCount)
 all=$(command_count kCommandCount)
-[ -n "$editor" ] && [ -n "$all" ] || fail "no command counts in kora/names.h"
+[ -n "$editor" ] && [ -n "$all" ] || fail "no command counts in format/command_names.h"
 environment=$((all - editor))
 [ "$(list editor-command | wc -l)" = "$editor" ] || fail "kora_words lists $(list editor-command | wc -l) editor commands, not $editor"
 [ "$(list environment-command | wc -l)" = "$environment" ] || fail "kora_words lists $(list environment-command | wc -l) environment commands, not $environment"

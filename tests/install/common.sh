@@ -15,7 +15,7 @@ fail() {
 # A count of the compiler's command table (kCommandCount,
 # kEditorCommandCount), read from the header that defines it.
 command_count() {
-  sed -n "s/^inline constexpr std::size_t $1 = \([0-9]*\);.*/\1/p" "$src/kora/names.h"
+  sed -n "s/^inline constexpr std::size_t $1 = \([0-9]*\);.*/\1/p" "$src/format/command_names.h"
 }
 
 # ctest counts exit code 77 as a skipped test.
@@ -36,6 +36,9 @@ run_programs() {
   "$bin/kora" "$share/kora/default.krs" "$work/default" >/dev/null || fail "kora cannot compile the installed keymap"
   "$bin/krbdump" "$work/default.KRB" >"$work/default.dump" || fail "krbdump rejects the compiled keymap"
   grep -qx 'CTRL-k + ^ b : SetBlockBeg;' "$work/default.dump" || fail "krbdump lost a binding of the keymap"
+  "$bin/kora-fmt" --check "$share/kora/default.krs" || fail "kora-fmt would change the installed keymap"
+  out=$(printf 'a:undo;' | "$bin/kora-fmt") || fail "kora-fmt failed on standard input"
+  [ "$out" = "a : UnDo;" ] || fail "kora-fmt printed '$out'"
   # The dump compiles to the very bytes it was made from.
   cp "$work/default.dump" "$work/again.krs"
   "$bin/kora" "$work/again.krs" "$work/again.krb" >/dev/null || fail "kora cannot compile krbdump's script"

@@ -10,7 +10,7 @@ command -v bash >/dev/null || skip "bash is not installed"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "install failed"
 completions=$work/prefix/share/bash-completion/completions
-programs="kora hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp"
+programs="kora kora-fmt hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp"
 
 mkdir -p "$work/files/kit dir/bin" "$work/files/sub"
 cd "$work/files"
@@ -91,6 +91,9 @@ cases=(
   "msgview --help -;"
   "msgview < a;a.krs"
   "msgview < stream > n;notes.txt"
+  "kora-fmt ;B.KRS,a.krs,c.Krs,kit dir,sub,two words.krs"
+  "kora-fmt --;--check,--help,--version"
+  "kora-fmt --check a;a.krs"
   "kora-lsp -;--help,--version"
   "kora-lsp ;"
 )

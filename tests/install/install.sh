@@ -7,6 +7,7 @@ source "$(dirname "$0")/common.sh"
 expected="bin/hrcfilt
 bin/kitprep
 bin/kora
+bin/kora-fmt
 bin/kora-lsp
 bin/krbdump
 bin/libfilt
@@ -15,6 +16,7 @@ bin/prcfilt
 share/bash-completion/completions/hrcfilt
 share/bash-completion/completions/kitprep
 share/bash-completion/completions/kora
+share/bash-completion/completions/kora-fmt
 share/bash-completion/completions/kora-lsp
 share/bash-completion/completions/krbdump
 share/bash-completion/completions/libfilt
@@ -29,6 +31,7 @@ share/kora/kit/bin/editor.hlp
 share/kora/kit/bin/linker.hlp
 share/man/man1/hrcfilt.1.gz
 share/man/man1/kitprep.1.gz
+share/man/man1/kora-fmt.1.gz
 share/man/man1/kora-lsp.1.gz
 share/man/man1/kora.1.gz
 share/man/man1/krbdump.1.gz
@@ -46,7 +49,7 @@ share/vim/vimfiles/compiler/kora.vim
 share/vim/vimfiles/ftdetect/krs.vim
 share/vim/vimfiles/ftplugin/krs.vim
 share/vim/vimfiles/syntax/krs.vim"
-executable="bin/hrcfilt bin/kitprep bin/kora bin/krbdump bin/libfilt bin/msgview bin/prcfilt
+executable="bin/hrcfilt bin/kitprep bin/kora bin/kora-fmt bin/krbdump bin/libfilt bin/msgview bin/prcfilt
 share/kora/kit/bin/bookmake.exe"
 # The language server is built only where its JSON library is found.
 if [ ! -x "$build/lsp/kora-lsp" ]; then
@@ -75,7 +78,7 @@ done
 # relative link to it, so that the links hold in any prefix.
 completions=$prefix/share/bash-completion/completions
 [ -f "$completions/kora" ] && [ ! -L "$completions/kora" ] || fail "completions/kora is not a plain file"
-for link in hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp; do
+for link in kora-fmt hrcfilt prcfilt libfilt kitprep krbdump msgview kora-lsp; do
   [ "$(readlink "$completions/$link")" = kora ] || fail "completions/$link does not link to kora"
 done
 

@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "install fai
 # The compiler's own table of built-in commands, with each one's kind.
 "$build/editors/kora_words" | awk '$1 ~ /-command$/ { print $2, $1 }' >"$work/commands"
 all=$(command_count kCommandCount)
-[ -n "$all" ] || fail "no command count in kora/names.h"
+[ -n "$all" ] || fail "no command count in format/command_names.h"
 [ "$(wc -l <"$work/commands")" = "$all" ] || fail "kora_words lists $(wc -l <"$work/commands") command names, not $all"
 
 status=0

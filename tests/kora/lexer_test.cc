@@ -67,7 +67,7 @@ const LexCase kLexCases[] = {
     {"2E-3", {{4, "2E-3"}}, ""},
     {"a #$~` b \x80\xff",
      {{1, "a"}, {1, "b"}},
-     "Error T.KRS 1: Unexpected token '#$~`'.\nError T.KRS 1: Unexpected token '\x80\xff'.\n"},
+     "Error T.KRS 1: Unexpected token '#$~`'.\nError T.KRS 1: Unexpected token '\\200\xff'.\n"},
     {"'a\"b' \"a'b\" 'a\\'b'", {{5, "'a\"b'"}, {5, "\"a'b\""}, {5, "'a\\'b'"}}, ""},
     {"'a\\\\'\nx", {{5, "'a\\\\'"}, {1, "x"}}, "Error T.KRS 1: Unterminated string literal.\n"},
     {"\"open", {{5, "\"open"}}, "Error T.KRS 1: Unterminated string literal.\n"},

@@ -71,6 +71,53 @@ TEST(LineIndex, AnswersInAnyOrderAsWhenAskedAlone) {
   EXPECT_EQ(shared.PositionOf(10).character, 5u);  // a, é, €, two units of 𝄞
 }
 
+// An index that follows an edit answers every offset and every position
+// as one built for the edited text: the edits that only move lines and the
+// ones that make or break a line, a "\r\n" pair split or joined included.
+TEST(LineIndex, FollowsAnEditAsIfBuiltAgain) {
+  struct Case {
+    const char* text;
+    std::uint32_t start;
+    std::uint32_t end;
+    const char* inserted;
+  };
+  const Case cases[] = {
+      {"ab\ncd\nef", 0, 1, "x"},          // same size, first line
+      {"ab\ncd\nef", 4, 4, "xyz"},        // grows a middle line
+      {"ab\ncd\nef", 3, 5, ""},           // a line emptied
+      {"ab\ncd\nef", 8, 8, "\xE2\x82\xAC"},  // a wide character at the end
+      {"ab\ncd\nef", 1, 4, "q"},          // a break taken out
+      {"ab\ncd\nef", 1, 1, "\n"},         // a break put in
+      {"ab\r\ncd", 3, 3, "x"},            // between "\r" and "\n"
+      {"ab\rx\ncd", 3, 4, ""},           // a lone "\r" and a "\n" become a pair
+      {"ab\r", 3, 3, "x"},                // after a "\r" that ends the text
+      {"ab\r\n", 2, 2, "y"},              // before the pair
+      {"\xC3\xA9\ncd", 0, 2, "e"},         // a wide character taken out
+      {"", 0, 0, "abc"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = c.text;
+    LineIndex lines(before);
+    const bool breaks = lines.BreaksIn(c.start, c.end);
+    std::string after = before;
+    after.replace(c.start, c.end - c.start, c.inserted);
+    lines.Follow(after, c.start, c.end, c.inserted, breaks);
+    const LineIndex fresh(after);
+    ASSERT_EQ(lines.LineCount(), fresh.LineCount()) << c.text;
+    for (std::uint32_t offset = 0; offset <= after.size(); ++offset) {
+      const Position got = lines.PositionOf(offset);
+      const Position want = fresh.PositionOf(offset);
+      EXPECT_EQ(got.line, want.line) << c.text << " at " << offset;
+      EXPECT_EQ(got.character, want.character) << c.text << " at " << offset;
+    }
+    for (std::uint32_t line = 0; line <= fresh.LineCount(); ++line) {
+      for (std::uint32_t column = 0; column < 6; ++column)
+        EXPECT_EQ(lines.OffsetOf(Position{line, column}), fresh.OffsetOf(Position{line, column}))
+            << c.text << " at " << line << ":" << column;
+    }
+  }
+}
+
 struct ChangeCase {
   const char* name;
   std::string before;

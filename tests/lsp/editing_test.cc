@@ -235,3 +235,42 @@ TEST(Highlights, AMacroAndAKey) {
 
 }  // namespace
 }  // namespace lsp::test
+
+namespace lsp::test {
+namespace {
+
+std::string AppliedEdits(const std::string& text, const json& edits) {
+  return Applied(text, json{{"changes", {{kUri, edits}}}});
+}
+
+// Formatting gives the layout kora-fmt gives, as edits of the changed
+// lines; a range gets only the changed lines it touches; a script with
+// errors gets none.
+TEST(Formatting, WholeDocumentRangeAndErrors) {
+  const std::string loose =
+      "a:cursorup;\n\nb :  undo;\nc : CursorUp;\nd:BEGIN cursorup ;cursordown END;\n";
+  Session s;
+  s.Initialize();
+  s.Open(kUri, loose);
+  const json whole = s.Call(2, "textDocument/formatting",
+                            {{"textDocument", {{"uri", kUri}}},
+                             {"options", {{"tabSize", 4}, {"insertSpaces", true}}}})["result"];
+  EXPECT_EQ(AppliedEdits(loose, whole),
+            "a : CursorUp;\n\nb : UnDo;\nc : CursorUp;\nd : BEGIN CursorUp; CursorDown END;\n");
+  const json range = s.Call(3, "textDocument/rangeFormatting",
+                            {{"textDocument", {{"uri", kUri}}},
+                             {"range", Range(2, 0, 2, 3)},
+                             {"options", {{"tabSize", 4}, {"insertSpaces", true}}}})["result"];
+  EXPECT_EQ(AppliedEdits(loose, range),
+            "a:cursorup;\n\nb : UnDo;\nc : CursorUp;\nd:BEGIN cursorup ;cursordown END;\n");
+  s.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                      {"contentChanges", {{{"text", "a : ;\n"}}}}});
+  EXPECT_EQ(s.Diagnostics(kUri).size(), 1u);
+  const json none = s.Call(4, "textDocument/formatting",
+                           {{"textDocument", {{"uri", kUri}}},
+                            {"options", {{"tabSize", 4}, {"insertSpaces", true}}}})["result"];
+  EXPECT_EQ(none, json::array());
+}
+
+}  // namespace
+}  // namespace lsp::test

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // kora-lsp as a program: its options, its exit codes, and byte streams no
 // client would send.
+#include <unistd.h>
+
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -122,6 +126,89 @@ TEST(Program, NoiseIsAnsweredAndTheServerGoesOn) {
   EXPECT_EQ(replies.back()["id"], 2);
   for (const json& reply : replies)
     EXPECT_TRUE(reply.contains("result") || reply.contains("error")) << reply.dump();
+}
+
+// A standard input left non-blocking by the client, fed in pieces with
+// pauses between them: the server waits for each piece (its reads find the
+// pipe empty) and answers every request.
+TEST(Program, ANonBlockingInputIsWaitedFor) {
+  Launch launch;
+  launch.program = KORA_LSP_PROGRAM;
+  launch.input = Input::Feed;
+  launch.feed = [](int fd, pid_t) {
+    const std::string pieces[] = {Request(1, "initialize"), Request(2, "shutdown"), kExit};
+    for (const std::string& piece : pieces) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) return;
+    }
+  };
+  launch.nonblocking = true;
+  const Outcome run = kora_test::RunChild(launch);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<json> replies = Replies(run.out);
+  ASSERT_EQ(replies.size(), 2u) << run.out;
+  EXPECT_EQ(replies[1]["id"], 2);
+}
+
+// Both standard streams non-blocking, the output read slowly through a
+// small pipe: every frame of a large publication arrives whole.
+TEST(Program, NonBlockingStreamsLoseNoByte) {
+  std::string script;
+  for (int i = 0; i < 3000; ++i) script += "a:N" + std::to_string(i) + ";\n";
+  const std::string open = Message(
+      {{"jsonrpc", "2.0"},
+       {"method", "textDocument/didOpen"},
+       {"params",
+        {{"textDocument",
+          {{"uri", "file:///t.krs"}, {"languageId", "kora"}, {"version", 1}, {"text", script}}}}}});
+  Launch launch;
+  launch.program = KORA_LSP_PROGRAM;
+  launch.input = Input::Feed;
+  launch.feed =
+      kora_test::FeedBytes(Request(1, "initialize") + open + Request(2, "shutdown") + kExit);
+  launch.output = Output::SlowReader;
+  launch.nonblocking = true;
+  const Outcome run = kora_test::RunChild(launch);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  FrameReader reader;
+  reader.Feed(run.out);
+  std::vector<json> replies;
+  std::string body;
+  std::string problem;
+  while (reader.Next(body, problem) == FrameStatus::kMessage) replies.push_back(json::parse(body));
+  EXPECT_EQ(reader.Pending(), 0u);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_GE(replies[1]["params"]["diagnostics"].size(), 3000u);
+  EXPECT_GT(run.out.size(), 300000u);
+}
+
+// A body within the size limit that would take more memory parsed than
+// the server has (32 million numbers, well over a gigabyte, under a limit
+// of 512 MiB) is refused unparsed; the server goes on.
+TEST(Program, ABodyTooLargeToParseIsRefused) {
+  if (kora_test::kSanitized) GTEST_SKIP() << "no memory limit under the address sanitizer";
+  std::string numbers = "[0";
+  numbers.reserve(kMaxBodyBytes);
+  while (numbers.size() + 3 < kMaxBodyBytes - 64) numbers += ",0";
+  const std::string big =
+      Frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"x":)" + numbers + "]}}");
+  kora_test::ScratchDir scratch;
+  scratch.Write("in", big + Request(2, "initialize") + Request(3, "shutdown") + kExit);
+  Launch launch;
+  launch.program = KORA_LSP_PROGRAM;
+  launch.input = Input::File;
+  launch.input_file = scratch.path / "in";
+  launch.memory_limit = rlim_t{512} << 20;
+  launch.timeout_seconds = 60;
+  const Outcome run = kora_test::RunChild(launch);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<json> replies = Replies(run.out);
+  ASSERT_EQ(replies.size(), 3u) << run.out.substr(0, 500);
+  EXPECT_EQ(replies[0]["error"]["code"], -32700);
+  EXPECT_TRUE(replies[1].contains("result"));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ TEST(Lifecycle, InitializeAnnouncesWhatTheServerDoes) {
         "positionEncoding",   "textDocumentSync",     "completionProvider",
         "hoverProvider",      "definitionProvider",   "referencesProvider",
         "documentSymbolProvider", "documentHighlightProvider", "codeActionProvider",
-        "renameProvider",     "foldingRangeProvider", "semanticTokensProvider"};
+        "renameProvider",     "foldingRangeProvider", "semanticTokensProvider",
+        "documentFormattingProvider", "documentRangeFormattingProvider"};
     EXPECT_EQ(kAnswered.count(name), 1u) << name;
   }
   EXPECT_EQ(reply["result"]["serverInfo"]["name"], "kora-lsp");
@@ -101,12 +102,36 @@ struct BadInput {
 
 std::string Framed(const std::string& body) { return Frame(body); }
 
+// An array of `count` numbers.
+std::string ItemsArray(std::size_t count) {
+  std::string items = "[0";
+  for (std::size_t i = 1; i < count; ++i) items += ",0";
+  return Framed(items + "]");
+}
+
+// A hover request whose "params" nest `depth` arrays, inside the message's
+// own object.
+std::string NestedParams(std::size_t depth) {
+  return Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":)" +
+                std::string(depth, '[') + std::string(depth, ']') + "}");
+}
+
 const BadInput kBadInputs[] = {
     {"a body that is not JSON", Framed("{\"jsonrpc\": \"2.0\", "), kParseError},
     {"bytes that are not UTF-8", Framed("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\"}"),
      kParseError},
     {"a header without Content-Length", "Content-Type: x\r\n\r\n", kParseError},
     {"a Content-Length that is no number", "Content-Length: 1x\r\n\r\n", kParseError},
+    // Nesting: 512 levels are read (and the params found to be no
+    // object), 513 are refused unread, and so is a body of 16 MiB of "[".
+    {"512 levels", NestedParams(511), kInvalidParams},
+    {"513 levels", NestedParams(512), kParseError},
+    {"150,000 levels", NestedParams(150000 - 1), kParseError},
+    {"16 MiB of [", Framed(std::string(16u << 20, '[')), kParseError},
+    // Items: as many as the limit are read (an array is no request), one
+    // more is refused unread.
+    {"the most items", ItemsArray(kMaxItems), kInvalidRequest},
+    {"one item more", ItemsArray(kMaxItems + 1), kParseError},
     {"an array", Framed("[1,2]"), kInvalidRequest},
     {"a number", Framed("5"), kInvalidRequest},
     {"no jsonrpc member", Framed(R"({"id":1,"method":"shutdown"})"), kInvalidRequest},
@@ -122,7 +147,7 @@ const BadInput kBadInputs[] = {
     {"params that are a string",
      Framed(R"({"jsonrpc":"2.0","id":1,"method":"shutdown","params":"x"})"), kInvalidRequest},
     {"an unknown method",
-     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/formatting","params":{}})"),
+     Framed(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/onTypeFormatting","params":{}})"),
      kMethodNotFound},
     {"an unknown $/ request",
      Framed(R"({"jsonrpc":"2.0","id":1,"method":"$/progress","params":{}})"), kMethodNotFound},
@@ -165,6 +190,27 @@ TEST(BadInput, IsAnsweredAndTheServerGoesOn) {
     json reply = s.Call(99, "textDocument/hover", DocumentAt(kUri, 0, 5));
     EXPECT_TRUE(reply.contains("result")) << bad.name << ": " << reply.dump();
   }
+}
+
+// The body of a Content-Length over the limit is skipped as it comes: the
+// requests inside it are not read, the one after it is.
+TEST(BadInput, ABodyOverTheLimitIsNotRead) {
+  Session s;
+  s.Initialize();
+  std::string inside;
+  for (int id = 10; inside.size() < (1u << 20); ++id)
+    inside += Framed(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"shutdown"})");
+  s.FeedBytes("Content-Length: " + std::to_string(kMaxBodyBytes + 1) + "\r\n\r\n");
+  std::size_t fed = 0;
+  while (fed + inside.size() <= kMaxBodyBytes + 1) {
+    s.FeedBytes(inside);
+    fed += inside.size();
+  }
+  s.FeedBytes(std::string(kMaxBodyBytes + 1 - fed, ' '));
+  const json refused = s.TakeOne();
+  EXPECT_EQ(ErrorCode(refused), kParseError) << refused.dump();
+  EXPECT_EQ(s.Call(2, "shutdown")["result"], nullptr);
+  EXPECT_EQ(s.server().ExitCode(), 0);
 }
 
 TEST(BadInput, TheIdOfARequestIsKeptInItsError) {
@@ -532,7 +578,7 @@ TEST(Lifecycle, EveryListedMethodIsAnswered) {
                                {"newName", "n"}});
     EXPECT_TRUE(reply.contains("result")) << method << ": " << reply.dump();
   }
-  EXPECT_EQ(DocumentMethodNames().size(), 11u);
+  EXPECT_EQ(DocumentMethodNames().size(), 13u);
 }
 
 }  // namespace

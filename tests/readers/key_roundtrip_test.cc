@@ -197,9 +197,20 @@ TEST(KeyRoundTrip, FileWithoutBindings) {
 TEST(KeyRoundTrip, HeadingHoldsAnyFileName) {
   const Bytes bytes = CompileScript("a : CursorUp;");
   const Image image = Read(bytes);
-  const std::string dumped = Heading("odd*/name\x1A\n.KRB", image) + DumpScript(image);
-  EXPECT_EQ("/* odd* /name??.KRB: 1 table, 1 binding */\na : CursorUp;\n", dumped);
-  EXPECT_EQ(bytes, CompileScript(dumped));
+  struct Case {
+    const char* name;
+    const char* heading;  // control characters as the messages show them
+  };
+  const Case cases[] = {
+      {"odd*/name\x1A\n.KRB", "/* odd* /name\\032\\012.KRB: 1 table, 1 binding */\n"},
+      {"\x1b[2J\x9b\u0085.KRB", "/* \\033[2J\\233\\302\\205.KRB: 1 table, 1 binding */\n"},
+      {"a\u202eBRK.exe", "/* a\\342\\200\\256BRK.exe: 1 table, 1 binding */\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string dumped = Heading(c.name, image) + DumpScript(image);
+    EXPECT_EQ(std::string(c.heading) + "a : CursorUp;\n", dumped);
+    EXPECT_EQ(bytes, CompileScript(dumped));
+  }
 }
 
 }  // namespace

@@ -413,6 +413,83 @@ TEST(KrbdumpProgram, UnwritableCodeIsACommentAndExitCodeThree) {
   std::filesystem::remove(name);
 }
 
+// A call of a name that is no built-in command, as the compiler writes it
+// (a letter changed, another letter case), would make a script that does
+// not compile: the binding stays a comment, standard error names the
+// command, and the exit code is 3. What is left compiles.
+TEST(KrbdumpProgram, ForeignCommandIsACommentAndExitCodeThree) {
+  // Each name replaces one of the same length in the compiled file.
+  struct Change {
+    std::string from;
+    std::string to;
+  };
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<Change> changes;
+    bool lost_key;     // key a's code changed to 35, which no script writes
+    std::string line;  // the dump's line for key a
+    std::string err;   // after "krbdump: NAME: "
+  } cases[] = {
+      {"a letter changed",
+       "a : CursorUp; b : SaveFile;",
+       {{"CursorUp", "CursorUq"}},
+       false,
+       "/* command CursorUq is no built-in command: a : CursorUq; */",
+       "command CursorUq is no built-in command; its bindings are left as comments\n"},
+      {"another letter case",
+       "a : CursorUp; b : SaveFile;",
+       {{"CursorUp", "cursorup"}},
+       false,
+       "/* command cursorup is no built-in command: a : cursorup; */",
+       "command cursorup is no built-in command; its bindings are left as comments\n"},
+      {"two in one binding",
+       "a : BEGIN CursorUp; InsertText(\"*/\"); CursorUp END; b : SaveFile;",
+       {{"CursorUp", "CursorUq"}, {"InsertText", "InsertTexx"}},
+       false,
+       "/* commands CursorUq, InsertTexx are no built-in commands: a : BEGIN CursorUq; "
+       "InsertTexx(\"* /\"); CursorUp END; */",
+       "commands CursorUq, InsertTexx are no built-in commands; their bindings are left as "
+       "comments\n"},
+      {"with a lost key",
+       "a : CursorUp; b : SaveFile;",
+       {{"CursorUp", "CursorUq"}},
+       true,
+       "/* key code 35 cannot be written in a script; command CursorUq is no built-in command: "
+       "<35> : CursorUq; */",
+       "key code 35 cannot be written in a script; its bindings are left as comments\n"
+       "krbdump: {name}: command CursorUq is no built-in command; its bindings are left as "
+       "comments\n"},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = CompileScript(c.script);
+    ASSERT_FALSE(bytes.empty()) << c.what;
+    std::string text(bytes.begin(), bytes.end());
+    for (const Change& change : c.changes) {
+      const std::size_t at = text.find(change.from);
+      ASSERT_NE(std::string::npos, at) << c.what;
+      text.replace(at, change.to.size(), change.to);
+    }
+    bytes.assign(text.begin(), text.end());
+    if (c.lost_key) {
+      const std::size_t entries = bytes[38] | bytes[39] << 8;
+      ASSERT_EQ('a', bytes[entries + 4]);  // newest first: b, then a
+      bytes[entries + 4] = '#';
+    }
+    const std::string name = TempName("foreign") + ".KRB";
+    WriteFile(name, bytes);
+    const Outcome run = RunCommand({Program(), name});
+    std::filesystem::remove(name);
+    EXPECT_EQ(3, run.exit_code) << c.what;
+    EXPECT_EQ("/* " + name + ": 1 table, 2 bindings */\n" + c.line + "\nb : SaveFile;\n", run.out)
+        << c.what;
+    std::string err = "krbdump: " + name + ": " + c.err;
+    for (std::size_t at; (at = err.find("{name}")) != std::string::npos;) err.replace(at, 6, name);
+    EXPECT_EQ(err, run.err) << c.what;
+    EXPECT_EQ(CompileScript("b : SaveFile;"), CompileScript(run.out)) << c.what;
+  }
+}
+
 // Control bytes of the file name and of the file's contents reach standard
 // error as \ooo: each message is one line and holds no escape sequence.
 TEST(KrbdumpProgram, ControlBytesInMessagesAreEscaped) {

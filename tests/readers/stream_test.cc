@@ -121,7 +121,7 @@ TEST(MessageStream, LinesForEditors) {
       // terminal and a line feed cannot start a forged line.
       {{"a\nb.rc:9:1: forged\n", 2, 1, " \x1b]0;PWNED\x07\x1b[2J\tx\x7f"},
        "a\\012b.rc:9:1: forged\\012:2:1:  \\033]0;PWNED\\007\\033[2J\tx\\177"},
-      {{"", 1, 1, "\r\x01\x1f \x80\xff\\"}, "msgview: \\015\\001\\037 \x80\xff\\"},
+      {{"", 1, 1, "\r\x01\x1f \x80\xff\\"}, "msgview: \\015\\001\\037 \\200\xff\\"},
   };
   for (const Case& test : cases)
     EXPECT_EQ(test.line, FormatMessage(test.message)) << test.message.file;

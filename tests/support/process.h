@@ -86,6 +86,17 @@ struct Outcome {
 
 Outcome RunChild(const Launch& launch);
 
+// Whether this build runs under the address sanitizer, whose programs
+// reserve terabytes of address space at start: a memory limit cannot be
+// set for them.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // A feed for Input::Feed that writes `bytes`: at once, or as a slow writer
 // in pieces of 97 bytes with pauses, so that the child often finds its input
 // empty. `taken`, when given, counts the bytes that went into the pipe (a
