@@ -244,6 +244,65 @@ INSTANTIATE_TEST_SUITE_P(Kora, WorstScripts, testing::ValuesIn(kScriptCases),
                            return info.param.name;
                          });
 
+// Under address-space limits from too small to start up to enough, every
+// run that reaches the compiler ends in one of its own ways: the script
+// buffer refused (4, its message), memory exhausted during the compile (1,
+// "Out of memory!", no summary) or compiled (0, the file written). The old
+// file stays unless the compile ended well; no run ends by a signal.
+TEST(Kora, EveryAddressSpaceLimitEndsCleanly) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+  ScratchDir scratch;
+  std::string script;
+  for (int i = 0; i < 2000; ++i) script += "MACRO m" + std::to_string(10000 + i) + " NullCmd END;\n";
+  for (char key = 'a'; key <= 'z'; ++key) script += "CTRL-k + " + std::string(1, key) + " : m10000;\n";
+  scratch.Write("T.KRS", script);
+  auto run_with = [&](rlim_t limit) {
+    scratch.Write("T.KRB", "old");
+    return RunChild(
+        {.program = KORA_PROGRAM, .args = {"T", "T"}, .dir = scratch.path, .memory_limit = limit});
+  };
+  // Too little even for the loader: the program never ran.
+  auto ran = [](const Outcome& run) {
+    return !run.setup_failed && run.exit_code != 127 && !run.out.empty();
+  };
+  // The first limit it starts under, in coarse steps; from just below it,
+  // fine steps up to the first limit that is enough.
+  constexpr rlim_t kCoarse = 256u << 10, kFine = 8u << 10;
+  rlim_t first = 1u << 20;
+  while (first <= (64u << 20) && !ran(run_with(first))) first += kCoarse;
+  int started = 0, compiled = 0, out_of_memory = 0, no_buffer = 0;
+  for (rlim_t limit = first - kCoarse; limit <= first + (64u << 20) && compiled == 0;
+       limit += kFine) {
+    Outcome run = run_with(limit);
+    ASSERT_FALSE(run.hung) << limit;
+    if (!ran(run)) continue;
+    ++started;
+    EXPECT_EQ(0, run.signal) << limit << ": " << run.out << run.err;
+    const std::string out = MaskTime(run.out);
+    if (run.exit_code == 0) {
+      ++compiled;
+      EXPECT_EQ(kBanner + "No errors, No warnings, 2026 lines, T sec.\n", out) << limit;
+      EXPECT_NE(std::optional<std::string>("old"), scratch.Read("T.KRB")) << limit;
+      continue;
+    }
+    if (run.exit_code == 1) {
+      ++out_of_memory;
+      EXPECT_NE(std::string::npos, out.find(": Out of memory!\n")) << limit << ": " << out;
+      EXPECT_EQ(std::string::npos, out.find("No errors")) << limit << ": " << out;
+    } else {
+      ++no_buffer;
+      EXPECT_EQ(4, run.exit_code) << limit << ": " << out << run.err;
+      EXPECT_EQ(kBanner + "Cannot allocate memory for file.\n", out) << limit;
+    }
+    EXPECT_EQ(std::optional<std::string>("old"), scratch.Read("T.KRB")) << limit;
+  }
+  EXPECT_EQ(1, compiled);
+  EXPECT_GT(out_of_memory, 0);
+  RecordProperty("runs", started);
+  RecordProperty("out_of_memory", out_of_memory);
+  RecordProperty("no_script_buffer", no_buffer);
+}
+
 // The configuration file cannot be written as asked.
 const std::string kScript = "CTRL-a : CursorUp;\n";
 const std::string kWritten = "No errors, No warnings, 1 lines, T sec.\n";

@@ -57,6 +57,18 @@ TEST(MsgviewArguments, ExactOutcome) {
   }
 }
 
+// An answer that cannot be written (a full device) is a failure.
+TEST(ReaderAnswers, ToAFullDeviceExitOne) {
+  for (const char* program : {MSGVIEW_PROGRAM, KRBDUMP_PROGRAM}) {
+    for (const char* option : {"--help", "--version"}) {
+      Outcome run = RunChild({.program = program, .args = {option}, .output = Output::Full});
+      EXPECT_EQ(1, run.exit_code) << program << " " << option;
+      EXPECT_NE(std::string::npos, run.err.find("No space left on device"))
+          << program << " " << option << ": " << run.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace badinput
 

@@ -181,6 +181,15 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 void Old(const fs::path& root) { WriteFile(root / "open/out", "old"); }
 
+// open/out, a chain of `links` links ending at open/target ("old").
+void LinkChain(const fs::path& root, int links) {
+  WriteFile(root / "open/target", "old");
+  for (int i = 1; i <= links; ++i) {
+    const std::string to = i == links ? "target" : "l" + std::to_string(i);
+    Link(to, root / "open" / (i == 1 ? std::string("out") : "l" + std::to_string(i - 1)));
+  }
+}
+
 const Case kCases[] = {
     // Plain files.
     {"NewFile", [](const fs::path&) {}, "open/out", false, "Ready:ok", {Holds("open/out", kNew)}},
@@ -323,6 +332,19 @@ const Case kCases[] = {
      true,
      "Refused",
      {Holds("home/mine", "mine")}},
+    // The kernel's limit of 40 links in one path: the 40th is followed.
+    {"ChainOf40Links",
+     [](const fs::path& root) { LinkChain(root, 40); },
+     "open/out",
+     false,
+     "Ready:ok",
+     {StillLink("open/out"), Holds("open/target", kNew)}},
+    {"ChainOf41Links",
+     [](const fs::path& root) { LinkChain(root, 41); },
+     "open/out",
+     false,
+     "Refused",
+     {StillLink("open/out"), Holds("open/target", "old")}},
     {"LinkLoop",
      [](const fs::path& root) {
        Link("b", root / "open/a");
@@ -602,6 +624,7 @@ const AttributeCase kAttributeCases[] = {
     {"OddModeKept", 0407, 0, 0, false, 0407, 0, 0},
     {"SetuidSetgidStickyDropped", 07755, 0, 0, false, 0755, 0, 0},
     {"OwnerAndGroupKeptByRoot", 0640, kOther, kOther + 1, false, 0640, kOther, kOther + 1},
+    {"GroupAloneKeptByRoot", 0640, 0, kNobody, false, 0640, 0, kNobody},
     {"NobodysOwnFile", 0600, kNobody, kNobody, true, 0600, kNobody, kNobody},
     // Not allowed to give the file to its owner: it becomes the caller's.
     {"OthersWritableFileBecomesTheCallers", 0666, kOther, kOther, true, 0666, kNobody, kNobody},
@@ -991,6 +1014,93 @@ TEST(SafeOutput, SwappedLinkRaceNeverReachesTheTarget) {
   EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
   EXPECT_GT(refused, 0);  // the race was run
   EXPECT_GT(ready, 0);
+}
+
+// An output commits once: before a successful Prepare, after a refused one
+// and after a commit (replaced or in place), Commit fails with EBADF and
+// changes nothing.
+TEST(SafeOutput, CommitOnlyOnceAfterASuccessfulPrepare) {
+  Tree tree;
+  const fs::path out = tree.root / "open/out";
+  WriteFile(out, "old");
+  Outcome run = InChild(false, [&] {
+    std::string report;
+    SafeOutput never;
+    report += never.ready() ? "ready " : "idle ";
+    report += never.Commit(kNew) ? "committed " : "failed ";
+    report += never.error() == EBADF ? "EBADF|" : "other|";
+    SafeOutput refused;
+    refused.Prepare((tree.root / "nodir/out").string(), kPrefix);
+    report += refused.Commit(kNew) ? "committed " : "failed ";
+    report += refused.error() == EBADF ? "EBADF|" : "other|";
+    SafeOutput once;
+    if (once.Prepare(out.string(), kPrefix) != Prepared::Ready) return report + "not ready";
+    report += once.Commit("first") ? "committed " : "failed ";
+    report += once.ready() ? "ready " : "idle ";
+    report += once.Commit(kNew) ? "committed" : "failed";
+    return report;
+  });
+  EXPECT_EQ("idle failed EBADF|failed EBADF|committed idle failed", run.out);
+  EXPECT_EQ(std::optional<std::string>("first"), ReadFile(out));
+  EXPECT_FALSE(fs::exists(tree.root / "nodir"));
+  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
+}
+
+TEST(SafeOutput, InPlaceCommitsOnce) {
+  if (!IsRoot() || !kora_test::CanRunUnprivileged())
+    GTEST_SKIP() << "a read-only directory needs a writer without privileges: run as root";
+  Tree tree;
+  const fs::path dir = tree.root / "ro";
+  MakeDir(dir, 0777);
+  WriteFile(dir / "out", "old bytes", 0666);
+  chmod(dir.c_str(), 0555);
+  Outcome run = InChild(true, [&] {
+    SafeOutput output;
+    if (output.Prepare((dir / "out").string(), kPrefix) != Prepared::Ready || !output.in_place())
+      return std::string("not in place");
+    std::string report = output.Commit("first") ? "committed " : "failed ";
+    report += output.ready() ? "ready " : "idle ";
+    report += output.in_place() ? "in place " : "done ";
+    return report + (output.Commit(kNew) ? "committed" : "failed");
+  });
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ("committed idle done failed", run.out);
+  EXPECT_EQ(std::optional<std::string>("first"), ReadFile(dir / "out"));
+}
+
+// 32 named temporaries may be pending at once; the 33rd output is refused
+// (ENFILE) without a file, and one slot freed lets the next through. The
+// handlers leave with the last pending temporary, committed or aborted.
+TEST(SafeOutput, ThirtyThreePendingOutputs) {
+  Tree tree;
+  Outcome run = InChild(false, [&] {
+    std::vector<SafeOutput> outputs(33);
+    std::string report;
+    for (int i = 0; i < 33; ++i) {
+      const std::string path = (tree.root / "open" / ("o" + std::to_string(i))).string();
+      if (outputs[i].Prepare(path, kPrefix, std::nullopt, common::Temporary::Named) !=
+          Prepared::Ready) {
+        report += std::to_string(i) + (outputs[i].error() == ENFILE ? " ENFILE " : " other ");
+      }
+    }
+    outputs[0].Abort();
+    const std::string again = (tree.root / "open/again").string();
+    report += outputs[0].Prepare(again, kPrefix, std::nullopt, common::Temporary::Named) ==
+                      Prepared::Ready
+                  ? "again "
+                  : "still full ";
+    for (int i = 1; i < 32; ++i) outputs[i].Abort();
+    struct sigaction now;
+    sigaction(SIGTERM, nullptr, &now);
+    report += now.sa_handler == SIG_DFL ? "early " : "held ";
+    report += outputs[0].Commit(kNew) ? "committed " : "failed ";
+    sigaction(SIGTERM, nullptr, &now);
+    return report + (now.sa_handler == SIG_DFL ? "default" : "still installed");
+  });
+  EXPECT_EQ("32 ENFILE again held committed default", run.out);
+  EXPECT_EQ(std::optional<std::string>(kNew), ReadFile(tree.root / "open/again"));
+  EXPECT_FALSE(fs::exists(tree.root / "open/o32"));
+  EXPECT_EQ(std::vector<std::string>{}, tree.Leftovers());
 }
 
 }  // namespace

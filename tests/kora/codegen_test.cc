@@ -35,6 +35,7 @@ TEST(ByteCode, OfCallsParametersAndMacros) {
       {"a : SetMark(300);", "0E 2C 01 00 00 " + kSetMark + " 02"},
       {"a : SetMark(65535);", "0E FF FF 00 00 " + kSetMark + " 02"},
       {"a : SetMark(65536);", "04 " + kSetMark + " 02"},  // low 16 bits
+      {"a : SetMark(010);", "0E 0A 00 00 00 " + kSetMark + " 02"},
       {"a : SetMark(0x1F);", "0E 1F 00 00 00 " + kSetMark + " 02"},
       {"a : SetMark(0x12345);", "0E 45 23 00 00 " + kSetMark + " 02"},
       {"a : SetMark(0x);", "04 " + kSetMark + " 02"},
@@ -51,6 +52,12 @@ TEST(ByteCode, OfCallsParametersAndMacros) {
        kCursorUp + " " + kCursorUp + " " + kCursorDown + " 02"},
       {"MACRO m1 CursorUp END; MACRO m2 m1; CursorDown; m1 END;\na : BEGIN m2; m1 END;",
        kCursorUp + " " + kCursorDown + " " + kCursorUp + " " + kCursorUp + " 02"},
+      // Names alike in their letters' sums and in a former 32-bit hash.
+      {"MACRO qzqrtcc CursorUp END; MACRO qvkylxb CursorDown END;\n"
+       "a : BEGIN qvkylxb; qzqrtcc END;",
+       kCursorDown + " " + kCursorUp + " 02"},
+      {"MACRO ab CursorUp END; MACRO ba CursorDown END;\na : BEGIN ba; ab END;",
+       kCursorDown + " " + kCursorUp + " 02"},
   };
   for (const CodeCase& test : kCases) {
     Compile c;
@@ -140,6 +147,7 @@ TEST(NumberParam, DecimalAndHexadecimalToSixteenBits) {
       {"5", "05 00", ParamNumber, nullptr},          {"007", "07 00", ParamNumber, nullptr},
       {"65535", "FF FF", ParamNumber, nullptr},      {"65536", "00 00", ParamNumber, nullptr},
       {"70000", "70 11", ParamNumber, nullptr},      {"0x1F", "1F 00", ParamNumber, nullptr},
+      {"010", "0A 00", ParamNumber, nullptr},  // a leading zero is no octal
       {"0xfFfF", "FF FF", ParamNumber, nullptr},     {"0x12345", "45 23", ParamNumber, nullptr},
       {"0x", "00 00", ParamNumber, nullptr},         {"2.5", "00 00", ParamNumber, kInvalidNumber},
       {"1.", "00 00", ParamNumber, kInvalidNumber},  {".5", "00 00", ParamNumber, kInvalidNumber},
@@ -175,6 +183,12 @@ TEST(ByteCode, ErrorsOfCommandsAndMacros) {
       {"MACRO m CursorUp END;\na : m(1);\n",
        "Error T.KRS 2: Unsupported command usage\nError T.KRS 3: Nothing defined\n", 2},
       {"a : nosuch(1);\n", "Error T.KRS 1: Undefined symbol 'NOSUCH'.\n", 1},
+      // A name is its whole text: no command's or macro's beginning or end.
+      {"a : CursorU;\n", "Error T.KRS 1: Undefined symbol 'CURSORU'.\n", 1},
+      {"a : ursorUp;\n", "Error T.KRS 1: Undefined symbol 'URSORUP'.\n", 1},
+      {"a : CursorUpp;\n", "Error T.KRS 1: Undefined symbol 'CURSORUPP'.\n", 1},
+      {"MACRO abc CursorUp END;\na : ab;\n", "Error T.KRS 2: Undefined symbol 'AB'.\n", 1},
+      {"MACRO ab CursorUp END;\na : abc;\n", "Error T.KRS 2: Undefined symbol 'ABC'.\n", 1},
       {"a : BEGIN x; y END;\n",
        "Error T.KRS 1: Undefined symbol 'X'.\nError T.KRS 1: Undefined symbol 'Y'.\n", 2},
   };

@@ -199,6 +199,10 @@ TEST(CompleteFileName, AddsTheDefaultExtensionOnlyWhenThereIsNone) {
       {"dir.d/keys", "dir.d/keys.KRS"},
       {"a.b\\keys", "a.b\\keys.KRS"},
       {"c:keys", "c:keys.KRS"},
+      {"a:.", "a:..KRS"},  // "." after a drive letter is no extension
+      {"a:..", "a:...KRS"},
+      {"a:b.c", "a:b.c"},
+      {"1:.", "1:."},  // no drive: the dot ends the name as an extension
       {"..", "...KRS"},
       {"x/.hidden", "x/.hidden"},
   };

@@ -60,6 +60,10 @@ const DiagnosticCase kCases[] = {
      "a : GoToLine(65536);\nb : GoToLine(0x10005);\nc : GoToLine(65535);\n",
      {{"The number 65536 does not fit in 16 bits: the command gets 0.", Range(0, 13, 0, 18), 2},
       {"The number 0x10005 does not fit in 16 bits: the command gets 5.", Range(1, 13, 1, 20), 2}}},
+    {"hexadecimal digits in either case",
+     "a : GoToLine(0xaBcDe);\nb : GoToLine(0xFfFf);\n",
+     {{"The number 0xaBcDe does not fit in 16 bits: the command gets 48350.", Range(0, 13, 0, 20),
+       2}}},
     {"carriage returns are not the compiler's but keep the columns",
      "a : Bad;\r\nb : Worse;\r\n",
      {{"Undefined symbol 'BAD'.", Range(0, 4, 0, 7)},
@@ -121,6 +125,71 @@ TEST(Diagnostics, AScriptOverTheLimitIsOneErrorAtTheStart) {
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0]["message"], "File BIG KEYS.KRS larger than 64K.");
   EXPECT_EQ(diagnostics[0]["range"], Range(0, 0, 0, 0));
+}
+
+// The name the messages give a document: the last part of its URI with its
+// escapes decoded, in either case of hex digit, and in upper case.
+TEST(Diagnostics, TheScriptsNameComesFromTheLastPartOfItsUri) {
+  Session s;
+  s.Initialize();
+  const std::string over_the_limit(65521, ' ');
+  const struct {
+    const char* uri;
+    const char* name;
+  } cases[] = {
+      {"file:///work/keys.krs", "KEYS.KRS"},
+      {"file:///work/a%2Fb.krs", "A/B.KRS"},
+      {"file:///work/%7e%7E%4a%4A%2c.krs", "~~JJ,.KRS"},
+      {"file:///work/%c3%A9t%C3%a9.krs", "\xC3\xA9T\xC3\xA9.KRS"},  // "é" in UTF-8
+      {"file:///work/k%", "K%"},
+      {"file:///work/k%4", "K%4"},
+      {"file:///work/k%41", "KA"},
+      {"file:///work/k%g1%1g", "K%G1%1G"},
+      {"file:///work/", "SCRIPT.KRS"},
+  };
+  for (const auto& c : cases) {
+    const json diagnostics = s.Open(c.uri, over_the_limit);
+    ASSERT_EQ(diagnostics.size(), 1u) << c.uri;
+    const std::string message = diagnostics[0]["message"];
+    EXPECT_EQ(std::string("File ") + c.name + " larger than 64K.", message) << c.uri;
+  }
+}
+
+// A message that quotes the script's quotes, backslashes and tabs reaches
+// the client as their own JSON text.
+TEST(Diagnostics, QuotesBackslashesAndTabsOfAMessage) {
+  Session s;
+  s.Initialize();
+  const json diagnostics =
+      s.Open("file:///work/keys.krs", "a : CursorUp;\n\"x\\\\y\t: CursorUp;\n");
+  std::vector<std::string> messages;
+  for (const json& d : diagnostics) messages.push_back(d["message"]);
+  EXPECT_EQ((std::vector<std::string>{"Unterminated string literal.",
+                                      "Unexpected '\"x\\\\y\t: CursorUp;'."}),
+            messages);
+}
+
+// Positions count UTF-16 code units: one for a character of one to three
+// UTF-8 bytes, two for one of four.
+TEST(Diagnostics, PositionsAfterCharactersOfEveryLength) {
+  Session s;
+  s.Initialize();
+  const struct {
+    const char* character;
+    int units;
+  } cases[] = {
+      {"\x7F", 1},         {"\xC2\x80", 1},         {"\xDF\xBF", 1},
+      {"\xE0\xA0\x80", 1}, {"\xE0\xBF\xBF", 1},     {"\xE1\x80\x80", 1},
+      {"\xEF\xBF\xBF", 1}, {"\xF0\x90\x80\x80", 2}, {"\xF4\x8F\xBF\xBF", 2},
+  };
+  for (const auto& c : cases) {
+    // "/* ", the character, " */ a : " and then the undefined name.
+    const json diagnostics = s.Open("file:///work/keys.krs",
+                                    std::string("/* ") + c.character + " */ a : nosuch;\n");
+    ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+    EXPECT_EQ(diagnostics[0]["range"], Range(0, 11 + c.units, 0, 17 + c.units))
+        << diagnostics.dump();
+  }
 }
 
 }  // namespace

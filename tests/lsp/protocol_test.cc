@@ -404,6 +404,42 @@ TEST(Requests, Completion) {
   }
 }
 
+// The first line and an empty document are places like any other.
+TEST(Requests, CompletionAtTheStart) {
+  Session s;
+  s.Initialize();
+  const auto labels = [&](const std::string& uri, int line, int character) {
+    std::set<std::string> out;
+    const json reply = s.Call(5, "textDocument/completion", DocumentAt(uri, line, character));
+    for (const json& item : reply["result"]["items"]) out.insert(item["label"].get<std::string>());
+    return out;
+  };
+  s.Open("file:///work/empty.krs", "");
+  const std::set<std::string> empty = labels("file:///work/empty.krs", 0, 0);
+  EXPECT_EQ(empty.count("SCRIPT"), 1u);
+  EXPECT_EQ(empty.count("MACRO"), 1u);
+  EXPECT_EQ(empty.count("CTRL"), 1u);
+  s.Open("file:///work/first.krs", "a : curs");
+  const std::set<std::string> first = labels("file:///work/first.krs", 0, 8);
+  EXPECT_EQ(first.count("CursorUp"), 1u);
+  EXPECT_EQ(first.count("PageUp"), 0u);
+  EXPECT_EQ(first.size(), 18u);
+}
+
+// Hover on the letter of a "^" step after a prefix: the step's three keys.
+TEST(Requests, HoverOnALetterFormAfterAPrefix) {
+  Session s;
+  s.Initialize();
+  s.Open(kUri, "CTRL-k + ^ a : CursorUp;\n");
+  for (int character : {9, 11}) {
+    const json result = s.Call(2, "textDocument/hover", DocumentAt(kUri, 0, character))["result"];
+    EXPECT_EQ(result["contents"]["value"],
+              "key CTRL-k + ^ a: key codes 1, 65, 97\n\nBound to CursorUp.")
+        << character;
+    EXPECT_EQ(result["range"], Range(0, 9, 0, 12)) << character;
+  }
+}
+
 TEST(Requests, HoverDefinitionReferencesSymbols) {
   Session s;
   s.Initialize();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -55,6 +58,38 @@ TEST(HtmlPage, EveryNamedKeyIsDrawn) {
     const std::string page = PageOf(name + " : CursorUp;");
     EXPECT_NE(std::string::npos, page.find("None: every key of the file is drawn above.")) << name;
   }
+}
+
+// Every drawn keyboard is one grid of 6 rows and 80 columns: each key
+// lies inside it, and no two keys share a cell.
+TEST(HtmlPage, KeysOfAKeyboardNeverOverlap) {
+  const std::string page = PageOf("a : CursorUp; CTRL-k + b : SaveFile;");
+  int keyboards = 0;
+  for (std::size_t at = page.find("class=\"keyboard\""); at != std::string::npos;
+       at = page.find("class=\"keyboard\"", at + 1)) {
+    ++keyboards;
+    const std::size_t end = std::min(page.find("class=\"keyboard\"", at + 1), page.size());
+    bool cells[7][81] = {};
+    int caps = 0;
+    const std::string marker = "grid-area: ";
+    for (std::size_t cap = page.find(marker, at); cap < end; cap = page.find(marker, cap + 1)) {
+      int row = 0, column = 0, rows = 0, width = 0;
+      ASSERT_EQ(4, std::sscanf(page.c_str() + cap, "grid-area: %d / %d / span %d / span %d", &row,
+                               &column, &rows, &width))
+          << page.substr(cap, 60);
+      ++caps;
+      for (int r = row; r < row + rows; ++r) {
+        for (int c = column; c < column + width; ++c) {
+          ASSERT_TRUE(r >= 1 && r <= 6 && c >= 1 && c <= 80) << page.substr(cap, 60);
+          EXPECT_FALSE(cells[r][c]) << "row " << r << ", column " << c << ": "
+                                    << page.substr(cap, 60);
+          cells[r][c] = true;
+        }
+      }
+    }
+    EXPECT_GT(caps, 80);  // the whole keyboard was read
+  }
+  EXPECT_GT(keyboards, 1);
 }
 
 // Which layers are drawn, and how a key shows what it does.

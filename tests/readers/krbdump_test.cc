@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "compile_helpers.h"
+#include "format/krb_layout.h"
 
 namespace krbdump {
 namespace {
@@ -154,6 +156,166 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(text.substr(at, end - at));
   }
   return lines;
+}
+
+// A file laid out from its tables, in the order given, whether a compiler
+// would write it so or not: each entry a key and either a command (a call
+// without parameters) or the number of the sub-table it leads to.
+struct Entry {
+  std::uint16_t key;
+  std::string command;
+  int sub_table = -1;
+  Bytes code = {};  // when given, the code's bytes as they are
+};
+using Tables = std::vector<std::vector<Entry>>;
+
+Bytes Layout(const Tables& tables) {
+  Bytes b(kora::kHeaderSize + kora::kDirectoryEntrySize * tables.size());
+  auto word = [&](std::size_t at, std::size_t value) {
+    b[at] = static_cast<std::uint8_t>(value);
+    b[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  std::vector<std::size_t> codes;
+  for (const auto& table : tables) {
+    for (const Entry& e : table) {
+      codes.push_back(b.size());
+      if (!e.code.empty()) {
+        b.insert(b.end(), e.code.begin(), e.code.end());
+        continue;
+      }
+      if (e.sub_table >= 0) {
+        b.insert(b.end(), {kora::kSubTableRef, static_cast<std::uint8_t>(e.sub_table)});
+        continue;
+      }
+      b.insert(b.end(), {kora::kOpSmallNumber, kora::kOpCommandName});
+      b.insert(b.end(), e.command.begin(), e.command.end());
+      b.insert(b.end(), {0, kora::kOpCallEnd, kora::kOpEnd});
+    }
+  }
+  const std::size_t entries = b.size();
+  word(kora::kHeaderSize, entries);
+  std::size_t listed = 0;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    word(kora::kHeaderSize + kora::kDirectoryEntrySize * t, entries + 4 * listed);
+    word(kora::kHeaderSize + kora::kDirectoryEntrySize * t + 2, tables[t].size());
+    for (const Entry& e : tables[t]) {
+      b.resize(b.size() + 4);
+      word(b.size() - 4, e.key);
+      word(b.size() - 2, codes[listed++]);
+    }
+  }
+  word(4, b.size());
+  b.insert(b.end(), kora::kDelimiterPairs.begin(), kora::kDelimiterPairs.end());
+  word(0, b.size());
+  word(2, kora::kFormatVersion);
+  std::copy(kora::kWordCharSet.begin(), kora::kWordCharSet.end(),
+            b.begin() + kora::kWordCharSetOffset);
+  return b;
+}
+
+// Table 0 with `prefixes` prefix keys, each leading to a table of one key.
+Tables PrefixTables(int prefixes) {
+  Tables tables(1);
+  for (int i = 0; i < prefixes; ++i) {
+    tables[0].push_back({static_cast<std::uint16_t>(1000 + i), "", i + 1});
+    tables.push_back({{'x', "CursorUp"}});
+  }
+  return tables;
+}
+
+std::string FaultOf(const Bytes& bytes) {
+  Image image;
+  Fault fault;
+  if (ReadImage(bytes, image, fault)) return "read";
+  return std::to_string(fault.offset) + ": " + fault.what;
+}
+
+// Faults that only a file no compiler writes can have.
+TEST(Krbdump, LayoutFaults) {
+  // F1 : GoToLine(3);  -- the call: 07 (3), 05 (one parameter), name, 03 03.
+  const Bytes call = CompileScript("F1 : GoToLine(3);");
+  const std::vector<std::uint8_t> param = {0x07, 0x05, kora::kOpCommandName};
+  const auto at = static_cast<std::size_t>(
+      std::search(call.begin(), call.end(), param.begin(), param.end()) - call.begin());
+  ASSERT_LT(at, call.size());
+  const std::size_t closing = at + 12;  // after 07 05 01 "GoToLine" 00
+  ASSERT_EQ(kora::kOpCallEnd, call[closing]);
+  ASSERT_EQ(kora::kOpCallEnd, call[closing + 1]);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string fault;
+  };
+  auto changed = [](Bytes b, std::size_t at, std::uint8_t value) {
+    b[at] = value;
+    return b;
+  };
+  const Case cases[] = {
+      {"a parameter count of 2", changed(call, at + 1, 0x06),
+       std::to_string(at + 1) + ": parameter not followed by the parameter count 1"},
+      {"a call closed once", changed(call, closing + 1, kora::kOpEnd),
+       std::to_string(closing + 1) + ": call not closed by 0x03"},
+      {"a call never closed", changed(call, closing, kora::kOpEnd),
+       std::to_string(closing) + ": call not closed by 0x03"},
+      {"100 tables", Layout(PrefixTables(99)), "read"},
+      {"101 tables", Layout(PrefixTables(100)), "38: 101 tables, more than 100"},
+      // Codes of 13 bytes at 42 and 55; the entries at 68 and 72.
+      {"a key twice", Layout({{{'a', "CursorUp"}, {'a', "SaveFile"}}}),
+       "72: key 97 appears twice in table 0"},
+      {"a table no key leads to", Layout({{{'a', "CursorUp"}}, {{'b', "SaveFile"}}}),
+       "42: table 1 is not reached from the main table"},
+      // Codes at 42, the one table's single entry right after them.
+      {"a name with digits and _", Layout({{{'a', "Go_To2"}}}), "read"},
+      {"a keyword as the name", Layout({{{'a', "end"}}}),
+       "43: command name 'end' cannot be written in a script"},
+      {"a name that starts with a digit", Layout({{{'a', "2go"}}}),
+       "43: command name '2go' cannot be written in a script"},
+      {"an empty name", Layout({{{'a', ""}}}), "43: command name '' cannot be written in a script"},
+      {"a code of its end byte alone", Layout({{{'a', "", -1, {kora::kOpEnd}}}}),
+       "42: code holds no command call"},
+      {"a parameter without a name", Layout({{{'a', "", -1, {0x07, 0x05, 0x03, 0x02}}}}),
+       "44: command name expected"},
+      {"a number past 16 bits",
+       Layout({{{'a', "", -1, {0x0E, 0, 0, 1, 0, 0x05, 0x01, 'G', 'o', 0, 0x03, 0x03, 0x02}}}}),
+       "42: number 65536 is larger than 65535"},
+      {"a number cut short", Layout({{{'a', "", -1, {0x0E, 0x01, 0x00}}}}),
+       "42: number cut short by the end of the code area"},
+      {"a string cut short", Layout({{{'a', "", -1, {0x0F, 'a'}}}}),
+       "42: string without its terminating zero"},
+      {"a name cut short", Layout({{{'a', "", -1, {0x04, 0x01, 'G', 'o'}}}}),
+       "43: command name without its terminating zero"},
+      {"a sub-table reference cut short", Layout({{{'a', "", -1, {0xFF}}}}),
+       "42: sub-table reference cut short"},
+      {"a code offset between two directory entries",
+       [] {
+         Bytes b = Layout({{{'a', "", -1, {0x02, 0x04, 0x01, 'G', 'o', 0, 0x03, 0x02}}}});
+         b[52] = 43;  // the entry's code, one byte on
+         return b;
+       }(),
+       "52: code area start 43 does not follow a table directory"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.fault, FaultOf(c.bytes)) << c.what;
+}
+
+// The sub-tables in an order the compiler never writes (the first prefix
+// key leads to the last table): every binding is still dumped, and the dump
+// compiles to the same bindings.
+TEST(Krbdump, TableOrderNoCompilerWritesKeepsEveryBinding) {
+  const Bytes odd = Layout({{{'p', "", 2}, {'q', "", 1}, {'a', "SaveAll"}},
+                            {{'x', "CursorUp"}, {'z', "CursorDown"}},
+                            {{'y', "SaveFile"}}});
+  const std::string dumped = Dump(odd);
+  auto sorted_lines = [](const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  EXPECT_EQ((std::vector<std::string>{"a : SaveAll;\n", "p + y : SaveFile;\n",
+                                      "q + x : CursorUp;\n", "q + z : CursorDown;\n"}),
+            sorted_lines(dumped));
+  const Bytes again = CompileScript(dumped);
+  ASSERT_FALSE(again.empty()) << dumped;
+  EXPECT_EQ(sorted_lines(dumped), sorted_lines(Dump(again)));
 }
 
 TEST(Krbdump, ProgramPrintsTheScriptOrTheFault) {
@@ -374,5 +536,42 @@ TEST(KrbdumpProgram, ControlBytesInMessagesAreEscaped) {
   }
 }
 
+
+// A file named "-" is a file like any other; output that cannot be written
+// (a full device) fails the run, as a script and as a page; two keys lost
+// are named together.
+TEST(KrbdumpProgram, DashFileFullDeviceAndKeysLost) {
+  kora_test::ScratchDir dir;
+  Bytes two_lost = CompileScript("a : CursorUp; b : SaveFile;");
+  ASSERT_FALSE(two_lost.empty());
+  const std::size_t entries = two_lost[38] | two_lost[39] << 8;
+  two_lost[entries] = '#';
+  two_lost[entries + 4] = '#' + 1;
+  WriteFile((dir.path / "-").string(), CompileScript("CTRL-a : CursorUp;"));
+  WriteFile((dir.path / "lost.KRB").string(), two_lost);
+  struct Case {
+    std::vector<std::string> args;
+    kora_test::Output output;
+    int exit_code;
+    std::string out;  // its beginning
+    std::string err;  // its beginning
+  } cases[] = {
+      {{"-"}, kora_test::Output::Collect, 0, "/* -: 1 table, 1 binding */\nCTRL-a : CursorUp;\n", ""},
+      {{"--", "-"}, kora_test::Output::Collect, 0, "/* -: 1 table", ""},
+      {{"-"}, kora_test::Output::Full, 1, "", "krbdump: "},
+      {{"--html", "-"}, kora_test::Output::Full, 1, "", "krbdump: "},
+      {{"lost.KRB"}, kora_test::Output::Collect, 3, "/* lost.KRB: 1 table, 2 bindings */\n",
+       "krbdump: lost.KRB: key codes 36, 35 cannot be written in a script; their bindings are "
+       "left as comments\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = kora_test::RunChild(
+        {.program = Program(), .args = c.args, .dir = dir.path, .output = c.output});
+    const std::string what = c.args.back() + (c.output == kora_test::Output::Full ? " full" : "");
+    EXPECT_EQ(c.exit_code, run.exit_code) << what << ": " << run.err;
+    EXPECT_EQ(c.out, run.out.substr(0, c.out.size())) << what;
+    EXPECT_EQ(c.err, run.err.substr(0, c.err.size())) << what;
+  }
+}
 }  // namespace
 }  // namespace krbdump
