@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/arguments.h"
 #include "common/files.h"
 #include "common/guarded_main.h"
 #include "common/printable.h"
@@ -144,31 +145,10 @@ int Run(int argc, char** argv) {
   common::OpenClosedStandardStreams();
   // Past a file-size limit a write fails (EFBIG) instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  bool check = false;
-  bool options = true;
-  std::vector<const char*> files;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (options && std::strcmp(arg, "--help") == 0) {
-      Put(kUsage);
-      return Finish(kDone);
-    }
-    if (options && std::strcmp(arg, "--version") == 0) {
-      Put("kora-fmt (Kora kit) " KORA_VERSION "\n");
-      return Finish(kDone);
-    }
-    if (options && std::strcmp(arg, "--check") == 0) {
-      check = true;
-    } else if (options && std::strcmp(arg, "--") == 0) {
-      options = false;
-    } else if (options && arg[0] == '-' && arg[1] != 0) {
-      std::fprintf(stderr, "kora-fmt: unknown option '%s'\n%s", common::Printable(arg).c_str(),
-                   kUsage);
-      return kBadUsage;
-    } else {
-      files.push_back(arg);
-    }
-  }
+  const common::Arguments args = common::ReadArguments(argc, argv, {"--check"});
+  if (const auto answer = common::AnswerStop(args, standard_output, "kora-fmt", kUsage)) return *answer;
+  const bool check = args.Has("--check");
+  std::vector<const char*> files = args.operands;
   if (files.empty()) files.push_back("-");
   int code = kDone;
   bool input_used = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/arguments.h"
 #include "common/guarded_main.h"
 #include "common/printable.h"
 #include "common/standard_streams.h"
@@ -40,34 +41,10 @@ void Put(const std::string& text) { standard_output.Write(text); }
 int Run(int argc, char** argv) {
   // Past a file-size limit a write fails (EFBIG) instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  bool html = false;
-  const char* name = nullptr;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (options && std::strcmp(arg, "--help") == 0) {
-      Put(kUsage);
-      return Finish(kDone);
-    }
-    if (options && std::strcmp(arg, "--version") == 0) {
-      Put("krbdump (Kora kit) " KORA_VERSION "\n");
-      return Finish(kDone);
-    }
-    if (options && std::strcmp(arg, "--html") == 0) {
-      html = true;
-    } else if (options && std::strcmp(arg, "--") == 0) {
-      options = false;
-    } else if (options && arg[0] == '-' && arg[1] != 0) {
-      std::fprintf(stderr, "krbdump: unknown option '%s'\n%s", common::Printable(arg).c_str(),
-                   kUsage);
-      return kBadUsage;
-    } else if (name == nullptr) {
-      name = arg;
-    } else {
-      std::fputs(kUsage, stderr);
-      return kBadUsage;
-    }
-  }
+  const common::Arguments args = common::ReadArguments(argc, argv, {"--html"}, 1);
+  if (const auto answer = common::AnswerStop(args, standard_output, "krbdump", kUsage)) return *answer;
+  const bool html = args.Has("--html");
+  const char* name = args.operands.empty() ? nullptr : args.operands[0];
   if (name == nullptr) {
     std::fputs(kUsage, stderr);
     return kBadUsage;
